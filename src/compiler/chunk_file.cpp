@@ -1,0 +1,125 @@
+#include "compiler/chunk_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Payloads pass through this many bytes of memory, whatever their size.
+constexpr std::size_t kCopyBufferSize = 128 * 1024;
+
+std::string quoted(std::string_view text) {
+  std::string q = "'";
+  q.append(text);
+  q.push_back('\'');
+  return q;
+}
+
+// Reads until `want` bytes are in or the source is at its end.
+bool readFull(const platform::File& source, unsigned char* buffer, std::size_t want,
+              std::size_t& got, std::string& error) {
+  got = 0;
+  while (got < want) {
+    std::size_t n = 0;
+    if (!platform::readSome(source, buffer + got, want - got, n, error)) return false;
+    if (n == 0) break;
+    got += n;
+  }
+  return true;
+}
+
+// Cuts the chunk file back to its last whole record. If even that fails the
+// file cannot be trusted with more records, so it is closed.
+void rollBack(Compilation& c) {
+  ChunkOutput& out = c.state.out;
+  std::string error;
+  if (!platform::truncateTo(out.file, out.committed, error)) {
+    c.errorHere("cannot cut chunk file " + quoted(out.name) +
+                " back to its last whole record: " + error + "; it is closed");
+    out.file.close();
+  }
+}
+
+}  // namespace
+
+void createChunkFile(Compilation& c, const char* name) {
+  closeChunkFile(c);
+  ChunkOutput& out = c.state.out;
+  std::string error;
+  const bool created = platform::createOutput(name, out.file, error);
+  std::string message = "creating chunk file ";
+  message.append(name);
+  message.append(" - \n");
+  c.diagnostics.print(message);
+  c.state.pending = PendingRecord::None;
+  if (!created) {
+    c.errorHere("cannot create chunk file " + quoted(name) + ": " + error);
+    return;
+  }
+  out.name = name;
+  out.committed = 0;
+  const platform::ConstBuffer magic{chunkfile::kMagic, chunkfile::kMagicSize};
+  if (!platform::writeAll(out.file, &magic, 1, error)) {
+    c.errorHere("cannot write chunk file " + quoted(name) + ": " + error);
+    out.file.close();
+    return;
+  }
+  out.committed = chunkfile::kMagicSize;
+}
+
+bool appendRecord(Compilation& c, RecordKind kind, const platform::File& source,
+                  std::uint64_t size) {
+  CompilerState& s = c.state;
+  const std::size_t propertySize = chunkfile::propertySize(kind);
+
+  unsigned char head[chunkfile::kRecordHeadSize + chunkfile::kPropertyBlockSize];
+  std::memcpy(head, s.id.data(), chunkfile::kIdFieldSize);
+  std::memcpy(head + chunkfile::kIdFieldSize, s.path.data(), chunkfile::kPathFieldSize);
+  chunkfile::storeU32(head + chunkfile::kKindOffset, static_cast<std::uint32_t>(kind));
+  chunkfile::storeU32(head + chunkfile::kLengthOffset, static_cast<std::uint32_t>(size + propertySize));
+  std::memcpy(head + chunkfile::kRecordHeadSize, s.props.data(), propertySize);
+  const std::size_t headSize = chunkfile::kRecordHeadSize + propertySize;
+
+  if (!s.copyBuffer) s.copyBuffer.reset(new unsigned char[kCopyBufferSize]);
+  unsigned char* buffer = s.copyBuffer.get();
+
+  // Each read asks for one byte more than the payload has left, so the end
+  // of the source is seen without an extra call, and a source that grew is
+  // seen at all. The head goes out with the first piece of payload.
+  std::uint64_t remaining = size;
+  bool headWritten = false;
+  std::string error;
+  for (;;) {
+    const std::size_t want =
+        remaining < kCopyBufferSize ? static_cast<std::size_t>(remaining) + 1 : kCopyBufferSize;
+    std::size_t got = 0;
+    if (!readFull(source, buffer, want, got, error)) {
+      c.errorHere("cannot read source " + quoted(s.path.data()) + ": " + error);
+      rollBack(c);
+      return false;
+    }
+    if (got > remaining || (got < want && got < remaining)) {
+      c.errorHere("source " + quoted(s.path.data()) + " changed size while it was packed");
+      rollBack(c);
+      return false;
+    }
+    const platform::ConstBuffer pieces[] = {{head, headWritten ? 0 : headSize}, {buffer, got}};
+    if (!platform::writeAll(s.out.file, pieces, 2, error)) {
+      c.errorHere("cannot write chunk file " + quoted(s.out.name) + ": " + error);
+      rollBack(c);
+      return false;
+    }
+    headWritten = true;
+    remaining -= got;
+    if (got < want) break;  // at the end of the source, and remaining is 0
+  }
+  s.out.committed += headSize + size;
+  return true;
+}
+
+void closeChunkFile(Compilation& c) {
+  ChunkOutput& out = c.state.out;
+  if (!out.file.isOpen()) return;
+  if (!out.file.close()) c.errorHere("cannot close chunk file " + quoted(out.name));
+}

@@ -1,0 +1,125 @@
+#include "compiler/number_reader.h"
+
+#include <charconv>
+#include <cstddef>
+#include <limits>
+#include <system_error>
+
+namespace {
+
+bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+char at(std::string_view text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
+
+// The parts of a decimal number found at the start of a text.
+struct DecimalText {
+  bool negative = false;
+  std::string_view body;  // mantissa and exponent, without the sign
+  // Power of ten of the first significant digit; only its sign is used, to
+  // tell overflow from underflow.
+  long long magnitude = 0;
+};
+
+bool scanDecimal(std::string_view text, DecimalText& out) {
+  std::size_t i = 0;
+  while (isSpace(at(text, i))) ++i;
+  if (at(text, i) == '+' || at(text, i) == '-') {
+    out.negative = at(text, i) == '-';
+    ++i;
+  }
+  const std::size_t start = i;
+  long long firstSignificant = std::numeric_limits<long long>::min();
+  std::size_t intDigits = 0;
+  while (isDigit(at(text, i))) {
+    if (at(text, i) != '0' && firstSignificant == std::numeric_limits<long long>::min())
+      firstSignificant = static_cast<long long>(intDigits);
+    ++intDigits;
+    ++i;
+  }
+  std::size_t fracDigits = 0;
+  if (at(text, i) == '.') {
+    ++i;
+    while (isDigit(at(text, i))) {
+      if (at(text, i) != '0' && firstSignificant == std::numeric_limits<long long>::min())
+        firstSignificant = static_cast<long long>(intDigits + fracDigits);
+      ++fracDigits;
+      ++i;
+    }
+  }
+  if (intDigits + fracDigits == 0) return false;
+  std::size_t end = i;
+  long long exponent = 0;
+  if (at(text, i) == 'e' || at(text, i) == 'E') {
+    std::size_t j = i + 1;
+    bool negativeExponent = false;
+    if (at(text, j) == '+' || at(text, j) == '-') {
+      negativeExponent = at(text, j) == '-';
+      ++j;
+    }
+    if (isDigit(at(text, j))) {
+      while (isDigit(at(text, j))) {
+        if (exponent < 1'000'000'000) exponent = exponent * 10 + (at(text, j) - '0');
+        ++j;
+      }
+      if (negativeExponent) exponent = -exponent;
+      end = j;
+    }
+  }
+  out.body = text.substr(start, end - start);
+  if (firstSignificant != std::numeric_limits<long long>::min())
+    out.magnitude = static_cast<long long>(intDigits) - firstSignificant - 1 + exponent;
+  return true;
+}
+
+template <typename T>
+bool readDecimalAs(std::string_view text, T& value) {
+  DecimalText number;
+  if (!scanDecimal(text, number)) return false;
+  T result{};
+  const char* first = number.body.data();
+  const char* last = first + number.body.size();
+  auto [ptr, ec] = std::from_chars(first, last, result, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    result = number.magnitude >= 0 ? std::numeric_limits<T>::infinity() : T(0);
+  } else if (ec != std::errc() || ptr != last) {
+    return false;  // cannot happen for a text that scanDecimal accepted
+  }
+  value = number.negative ? -result : result;
+  return true;
+}
+
+}  // namespace
+
+bool readDecimal(std::string_view text, float& value) { return readDecimalAs(text, value); }
+bool readDecimal(std::string_view text, double& value) { return readDecimalAs(text, value); }
+
+bool readHex32(std::string_view text, std::uint32_t& value) {
+  std::size_t i = 0;
+  while (isSpace(at(text, i))) ++i;
+  bool negative = false;
+  if (at(text, i) == '+' || at(text, i) == '-') {
+    negative = at(text, i) == '-';
+    ++i;
+  }
+  if (at(text, i) == '0' && (at(text, i + 1) == 'x' || at(text, i + 1) == 'X')) {
+    if (hexValue(at(text, i + 2)) < 0) {
+      value = 0;  // the '0' of "0x" is the number
+      return true;
+    }
+    i += 2;
+  }
+  if (hexValue(at(text, i)) < 0) return false;
+  std::uint32_t result = 0;
+  for (int digit; (digit = hexValue(at(text, i))) >= 0; ++i)
+    result = (result << 4) | static_cast<std::uint32_t>(digit);  // wraps modulo 2^32
+  value = negative ? 0U - result : result;
+  return true;
+}

@@ -1,0 +1,87 @@
+// The file and process layer: the few operating-system calls chunkc needs,
+// behind one interface with one implementation file per platform.
+//
+// Paths "as the script writes them" use the backslash as the directory
+// separator; each platform maps them to its own form when it opens them.
+// Every function returns false on failure and fills `error` with the reason.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+
+// An open file, closed when it goes out of scope.
+class File {
+ public:
+#ifdef _WIN32
+  using Native = void*;
+  static inline Native const kInvalid = reinterpret_cast<Native>(static_cast<std::intptr_t>(-1));
+#else
+  using Native = int;
+  static constexpr Native kInvalid = -1;
+#endif
+
+  File() = default;
+  explicit File(Native native) : native_(native) {}
+  ~File() { close(); }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept : native_(other.native_) { other.native_ = kInvalid; }
+  File& operator=(File&& other) noexcept {
+    if (this != &other) {
+      close();
+      native_ = other.native_;
+      other.native_ = kInvalid;
+    }
+    return *this;
+  }
+
+  bool isOpen() const { return native_ != kInvalid; }
+  Native native() const { return native_; }
+  // Closes the file; reports whether the system took all its data.
+  bool close();
+
+ private:
+  Native native_ = kInvalid;
+};
+
+struct ConstBuffer {
+  const void* data;
+  std::size_t size;
+};
+
+// Reads the whole script file at `path` (taken as it is) into one allocation
+// of size + 1 bytes whose last byte is NUL.
+bool readWholeFile(const char* path, std::unique_ptr<char[]>& text, std::size_t& size,
+                   std::string& error);
+
+// Opens an existing source file for reading. Refuses what is not a regular
+// file, and `busy` itself (the chunk file being written) when it is open.
+// Never blocks, whatever the path names.
+bool openSource(const char* scriptPath, const File* busy, File& file, std::string& error);
+
+// Opens the file for writing, creating it when it does not exist, and cuts
+// it to zero bytes.
+bool createOutput(const char* scriptPath, File& file, std::string& error);
+
+bool fileSize(const File& file, std::uint64_t& size, std::string& error);
+
+// Reads up to `capacity` bytes; `got` is 0 only at the end of the file.
+bool readSome(const File& file, void* buffer, std::size_t capacity, std::size_t& got,
+              std::string& error);
+
+// Writes every piece, in order, at the current position: short writes and
+// interrupted calls are resumed.
+bool writeAll(const File& file, const ConstBuffer* pieces, std::size_t count, std::string& error);
+
+// Cuts the file to `size` bytes and sets the write position there.
+bool truncateTo(const File& file, std::uint64_t size, std::string& error);
+
+// Keeps a write past a file-size limit or into a closed pipe from killing
+// the process: such writes fail with an error instead.
+void ignoreWriteSignals();
+
+}  // namespace platform

@@ -1,0 +1,86 @@
+// The chunkc binary as a user runs it: arguments, streams, exit status.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "compiler/command_line.h"
+#include "test_support.h"
+
+namespace {
+
+TEST(Cli, NoArgumentsIsAUsageError) {
+  test::TempDir dir;
+  auto r = test::runChunkc({}, dir.path());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, usageText());
+}
+
+TEST(Cli, HelpAndVersion) {
+  test::TempDir dir;
+  auto help = test::runChunkc({"--help"}, dir.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out, usageText());
+  EXPECT_EQ(help.err, "");
+
+  auto version = test::runChunkc({"--version"}, dir.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("chunkc ", 0), 0U);
+  EXPECT_EQ(version.out.back(), '\n');
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+}
+
+TEST(Cli, ScriptThatCannotBeRead) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "folder");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"missing.chs"}, "chunkc: error: cannot read script 'missing.chs': No such file or directory\n"},
+      {{"folder"}, "chunkc: error: cannot read script 'folder': Is a directory\n"},
+      {{"two", "words"}, "chunkc: error: cannot read script 'two words': No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = test::runChunkc(c.args, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+  if (geteuid() != 0) {
+    test::writeFile(dir.path() / "locked.chs", "chunk x.chk");
+    chmod((dir.path() / "locked.chs").c_str(), 0);
+    auto r = test::runChunkc({"locked.chs"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "chunkc: error: cannot read script 'locked.chs': Permission denied\n");
+  }
+}
+
+TEST(Cli, ArgumentsJoinIntoOnePath) {
+  test::TempDir dir;
+  test::writeFile(dir.path() / "my script.chs", "chunk out.chk data d file a.bin } }");
+  test::writeFile(dir.path() / "a.bin", "abc");
+  auto r = test::runChunkc({"my", "script.chs"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "creating chunk file out.chk - \nd : data a.bin saved. 3 bytes\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(test::readFile(dir.path() / "out.chk").size(), 271U);
+}
+
+TEST(Cli, ErrorsExitWithOneAfterTheWholeScript) {
+  test::TempDir dir;
+  test::writeFile(dir.path() / "s.chs", "chunk out.chk data d file none.bin } data e file a.bin } }");
+  test::writeFile(dir.path() / "a.bin", "abc");
+  auto r = test::runChunkc({"s.chs"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "creating chunk file out.chk - \n"
+            "(ID:d)none.bin : unable to open file\n"
+            "e : data a.bin saved. 3 bytes\n");
+  EXPECT_EQ(r.err, "s.chs:1:36: error: cannot open source 'none.bin': No such file or directory\n");
+}
+
+}  // namespace

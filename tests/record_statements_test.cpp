@@ -1,0 +1,216 @@
+// The record statements' state machine and how it meets failures.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "test_support.h"
+
+namespace {
+
+using test::recordHead;
+
+class Records : public test::ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    write("a.bin", "aaa");
+  }
+};
+
+struct Transition {
+  const char* script;
+  PendingRecord pending;
+};
+
+// Each script runs on a fresh state; the table lists where it leaves it.
+TEST_F(Records, Transitions) {
+  const Transition table[] = {
+      {"", PendingRecord::None},
+      {"picture p", PendingRecord::Picture},
+      {"wave w", PendingRecord::Wave},
+      {"data d", PendingRecord::Data},
+      {"picture p data d", PendingRecord::Data},
+      {"data d wave w", PendingRecord::Wave},
+      {"data d chunk out.chk", PendingRecord::None},
+      {"chunk out.chk picture p", PendingRecord::Picture},
+      {"chunk out.chk }", PendingRecord::None},
+      {"chunk out.chk data d file a.bin }", PendingRecord::None},
+      {"chunk out.chk data d file missing.bin }", PendingRecord::Data},
+      {"chunk out.chk data d file missing.bin } }", PendingRecord::Data},
+      {"data d file a.bin }", PendingRecord::None},
+  };
+  for (const Transition& t : table) {
+    CompilerState fresh;
+    test::compileText(fresh, std::string(t.script) + "\n");
+    EXPECT_EQ(fresh.pending, t.pending) << t.script;
+  }
+}
+
+TEST_F(Records, MissingSourceIsTriedAgainByTheOuterBrace) {
+  auto r = compile("chunk out.chk { data d1 { file missing.bin ; } }");
+  EXPECT_EQ(r.out,
+            "creating chunk file out.chk - \n"
+            "(ID:d1)missing.bin : unable to open file\n"
+            "(ID:d1)missing.bin : unable to open file\n");
+  EXPECT_EQ(r.err,
+            "test.chs:1:46: error: cannot open source 'missing.bin': No such file or directory\n"
+            "test.chs:1:48: error: cannot open source 'missing.bin': No such file or directory\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read("out.chk"), "CHNK");
+}
+
+TEST_F(Records, RecordWithoutChunkFileIsAnErrorNotSaved) {
+  auto r = compile("data d { file a.bin }\nchunk out.chk } data e file a.bin }");
+  EXPECT_EQ(r.out, "creating chunk file out.chk - \n");
+  EXPECT_EQ(r.err,
+            "test.chs:1:21: error: record 'd' (a.bin) not written: no chunk file is open\n"
+            "test.chs:2:35: error: record 'e' (a.bin) not written: no chunk file is open\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(state_.pending, PendingRecord::None);
+  EXPECT_EQ(read("out.chk"), "CHNK");
+}
+
+TEST_F(Records, SecondChunkStatementTakesTheLaterRecords) {
+  write("b.bin", "bb");
+  auto r = compile("chunk one.chk data a file a.bin } chunk two.chk data b file b.bin } }");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read("one.chk"), "CHNK" + recordHead("a", "a.bin", 0, 3) + "aaa");
+  EXPECT_EQ(read("two.chk"), "CHNK" + recordHead("b", "b.bin", 0, 2) + "bb");
+}
+
+TEST_F(Records, PathCarriesOverToTheNextRecord) {
+  auto r = compile("chunk out.chk data a file a.bin } data b } }");
+  EXPECT_EQ(r.out,
+            "creating chunk file out.chk - \na : data a.bin saved. 3 bytes\nb : data a.bin saved. 3 bytes\n");
+  EXPECT_EQ(read("out.chk"),
+            "CHNK" + recordHead("a", "a.bin", 0, 3) + "aaa" + recordHead("b", "a.bin", 0, 3) + "aaa");
+}
+
+TEST_F(Records, LaterRecordStatementReplacesThePendingOne) {
+  compile("chunk out.chk picture a data b file a.bin } }");
+  EXPECT_EQ(read("out.chk"), "CHNK" + recordHead("b", "a.bin", 0, 3) + "aaa");
+}
+
+TEST_F(Records, BraceGluedToAWordDoesNotEndTheRecord) {
+  // Had "loop}" ended d, the next '}' would close the chunk file and e fail.
+  auto r = compile("chunk out.chk data d file a.bin loop} sysmem } data e } }");
+  EXPECT_EQ(r.out,
+            "creating chunk file out.chk - \nd : data a.bin saved. 3 bytes\ne : data a.bin saved. 3 bytes\n");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Records, ChunkFileCannotBeItsOwnSource) {
+  auto r = compile("chunk out.chk data d file out.chk } }");
+  EXPECT_EQ(r.out,
+            "creating chunk file out.chk - \n"
+            "(ID:d)out.chk : unable to open file\n"
+            "(ID:d)out.chk : unable to open file\n");
+  EXPECT_EQ(r.err,
+            "test.chs:1:35: error: cannot open source 'out.chk': it is the chunk file being written\n"
+            "test.chs:1:37: error: cannot open source 'out.chk': it is the chunk file being written\n");
+  EXPECT_EQ(read("out.chk"), "CHNK");
+}
+
+TEST_F(Records, DirectoriesAndFifosAreNoSources) {
+  std::filesystem::create_directory("dir");
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);
+  auto r = compile("chunk out.chk data d file dir }\ndata f file fifo }");
+  EXPECT_EQ(r.out,
+            "creating chunk file out.chk - \n"
+            "(ID:d)dir : unable to open file\n"
+            "(ID:f)fifo : unable to open file\n");
+  EXPECT_EQ(r.err,
+            "test.chs:1:31: error: cannot open source 'dir': Is a directory\n"
+            "test.chs:2:18: error: cannot open source 'fifo': not a regular file\n");
+  EXPECT_EQ(read("out.chk"), "CHNK");
+}
+
+TEST_F(Records, BackslashesSeparateDirectories) {
+  std::filesystem::create_directories("sub/deeper");
+  write("sub/deeper/x.bin", "xy");
+  auto r = compile("chunk sub\\out.chk data x file sub\\deeper\\x.bin } }");
+  EXPECT_EQ(r.out,
+            "creating chunk file sub\\out.chk - \nx : data sub\\deeper\\x.bin saved. 2 bytes\n");
+  EXPECT_EQ(read("sub/out.chk"), "CHNK" + recordHead("x", "sub\\deeper\\x.bin", 0, 2) + "xy");
+}
+
+TEST_F(Records, SlashEndsAPathEvenInQuotes) {
+  auto r = compile("chunk out.chk data d file \"sub/x.bin\" } }");
+  EXPECT_EQ(std::string(state_.path.data()), "sub");
+  // The rest, 'x.bin" }', is one word that opened a quote and took the '}'.
+  EXPECT_EQ(r.out, "creating chunk file out.chk - \n(ID:d)sub : unable to open file\n");
+}
+
+TEST_F(Records, ChunkFileThatCannotBeCreated) {
+  auto r = compile("chunk no\\such\\dir.chk data d file a.bin } }");
+  EXPECT_EQ(r.out, "creating chunk file no\\such\\dir.chk - \n");
+  EXPECT_EQ(r.err,
+            "test.chs:1:7: error: cannot create chunk file 'no\\such\\dir.chk': No such file or directory\n"
+            "test.chs:1:41: error: record 'd' (a.bin) not written: no chunk file is open\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(Records, FullDeviceLeavesNoChunkFileOpen) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  auto r = compile("chunk \\dev\\full data d file a.bin } }");
+  EXPECT_EQ(r.out, "creating chunk file \\dev\\full - \n");
+  EXPECT_EQ(r.err,
+            "test.chs:1:7: error: cannot write chunk file '\\dev\\full': No space left on device\n"
+            "test.chs:1:35: error: record 'd' (a.bin) not written: no chunk file is open\n");
+}
+
+// Sources too large for the 32-bit length, as sparse files.
+TEST_F(Records, SourceTooLargeForARecordStaysPending) {
+  {
+    std::FILE* f = std::fopen("huge.bin", "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  std::error_code ec;
+  std::filesystem::resize_file("huge.bin", 4294967295ULL - 147, ec);
+  if (ec) GTEST_SKIP() << "no sparse files here: " << ec.message();
+  auto r = compile("chunk out.chk picture p file huge.bin }");
+  EXPECT_EQ(r.err,
+            "test.chs:1:39: error: source 'huge.bin' is too large for a record: 4294967148 bytes, "
+            "at most 4294967147 fit\n");
+  EXPECT_EQ(state_.pending, PendingRecord::Picture);
+  std::filesystem::resize_file("huge.bin", 4294967296ULL, ec);
+  r = compile("data d }");
+  EXPECT_EQ(r.err,
+            "test.chs:1:8: error: source 'huge.bin' is too large for a record: 4294967296 bytes, "
+            "at most 4294967295 fit\n");
+  EXPECT_EQ(read("out.chk"), "CHNK");
+}
+
+// A record that hits the file-size limit halfway is cut away whole; the
+// records before and after it are kept.
+TEST_F(Records, WriteFailureLeavesOnlyWholeRecords) {
+  write("big.bin", std::string(100000, 'b'));
+  write("c.bin", "cc");
+  write("s.chs", "chunk out.chk data a file a.bin } data b file big.bin } data c file c.bin } }");
+  const std::size_t afterFirst = 4 + 264 + 3;
+  auto r = test::runChunkc({"s.chs"}, dir(), [afterFirst] {
+    signal(SIGXFSZ, SIG_DFL);  // chunkc itself must ignore it
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = afterFirst + 1000;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "creating chunk file out.chk - \n"
+            "a : data a.bin saved. 3 bytes\n"
+            "c : data c.bin saved. 2 bytes\n");
+  EXPECT_EQ(r.err, "s.chs:1:55: error: cannot write chunk file 'out.chk': File too large\n");
+  EXPECT_EQ(read("out.chk"),
+            "CHNK" + recordHead("a", "a.bin", 0, 3) + "aaa" + test::field("c", 128) +
+                test::field(std::string("c.bin\0n", 7), 128) + test::u32le(0) + test::u32le(2) + "cc");
+}
+
+}  // namespace

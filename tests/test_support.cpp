@@ -1,0 +1,168 @@
+#include "test_support.h"
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "chunkfile/format.h"
+#include "compiler/console.h"
+
+namespace fs = std::filesystem;
+
+namespace test {
+
+void writeFile(const fs::path& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << "cannot write " << path;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TempDir::TempDir() {
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  for (;;) {
+    path_ = fs::temp_directory_path() /
+            ("chunkc-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
+    std::error_code ec;
+    if (fs::create_directory(path_, ec)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+RunResult compileText(CompilerState& state, std::string_view script, const std::string& scriptName) {
+  CapturingConsole console;
+  Diagnostics diagnostics(console, scriptName);
+  ScriptReader reader = ScriptReader::fromText(script);
+  compileScript(state, reader, diagnostics);
+  RunResult result;
+  result.status = diagnostics.errorCount() == 0 ? 0 : 1;
+  result.out = console.stdoutText;
+  result.err = console.stderrText;
+  result.merged = console.merged;
+  return result;
+}
+
+RunResult runChunkc(const std::vector<std::string>& args, const fs::path& dir,
+                    const std::function<void()>& inChild) {
+  TempDir capture;
+  const fs::path outPath = capture.path() / "stdout";
+  const fs::path errPath = capture.path() / "stderr";
+  std::vector<std::string> argvText = {CHUNKC_BINARY};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  RunResult result;
+  pid_t pid = fork();
+  if (pid == 0) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
+      _exit(127);
+    if (inChild) inChild();
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid) {
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  }
+  result.out = readFile(outPath);
+  result.err = readFile(errPath);
+  return result;
+}
+
+void ScratchTest::SetUp() {
+  dir_ = std::make_unique<TempDir>();
+  previous_ = fs::current_path();
+  fs::current_path(dir_->path());
+}
+
+void ScratchTest::TearDown() {
+  fs::current_path(previous_);
+  dir_.reset();
+}
+
+std::string u32le(std::uint32_t v) {
+  unsigned char b[4];
+  chunkfile::storeU32(b, v);
+  return {reinterpret_cast<const char*>(b), 4};
+}
+
+std::string f32le(float v) {
+  unsigned char b[4];
+  chunkfile::storeF32(b, v);
+  return {reinterpret_cast<const char*>(b), 4};
+}
+
+std::string f64le(double v) {
+  unsigned char b[8];
+  chunkfile::storeF64(b, v);
+  return {reinterpret_cast<const char*>(b), 8};
+}
+
+std::string field(std::string_view text, std::size_t size) {
+  std::string f(text.substr(0, size));
+  f.resize(size, '\0');
+  return f;
+}
+
+std::string recordHead(std::string_view id, std::string_view path, std::uint32_t kind,
+                       std::uint32_t length) {
+  return field(id, chunkfile::kIdFieldSize) + field(path, chunkfile::kPathFieldSize) + u32le(kind) +
+         u32le(length);
+}
+
+}  // namespace test
+
+namespace test {
+
+std::vector<RawRecord> splitRecords(const std::string& bytes) {
+  std::vector<RawRecord> records;
+  EXPECT_GE(bytes.size(), 4U);
+  if (bytes.size() < 4) return records;
+  EXPECT_EQ(bytes.substr(0, 4), "CHNK");
+  std::size_t at = 4;
+  while (at < bytes.size()) {
+    if (bytes.size() - at < chunkfile::kRecordHeadSize) {
+      ADD_FAILURE() << "record head cut short at " << at;
+      break;
+    }
+    RawRecord r;
+    r.id = bytes.substr(at, 128);
+    r.path = bytes.substr(at + 128, 128);
+    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data() + at);
+    r.kind = chunkfile::loadU32(head + chunkfile::kKindOffset);
+    r.length = chunkfile::loadU32(head + chunkfile::kLengthOffset);
+    const std::size_t props = chunkfile::propertySize(static_cast<chunkfile::RecordKind>(r.kind));
+    at += chunkfile::kRecordHeadSize;
+    if (bytes.size() - at < r.length || r.length < props) {
+      ADD_FAILURE() << "record length runs past the end at " << at;
+      break;
+    }
+    r.properties = bytes.substr(at, props);
+    r.payload = bytes.substr(at + props, r.length - props);
+    at += r.length;
+    records.push_back(std::move(r));
+  }
+  return records;
+}
+
+}  // namespace test

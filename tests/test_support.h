@@ -1,0 +1,97 @@
+// Shared fixtures: scratch folders, file helpers, in-process compiles and
+// runs of the chunkc binary.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/compiler.h"
+
+namespace test {
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+std::string readFile(const std::filesystem::path& path);
+
+// A fresh empty folder, removed with everything in it at the end.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RunResult {
+  int status = -1;
+  std::string out;     // standard output
+  std::string err;     // standard error
+  std::string merged;  // both, in order (in-process runs only)
+};
+
+// Runs a compile in this process, with the script given as text.
+RunResult compileText(CompilerState& state, std::string_view script,
+                      const std::string& scriptName = "test.chs");
+
+// Runs the chunkc binary with `args` in `dir`. `inChild` runs in the child
+// before the program starts (to set limits, say).
+RunResult runChunkc(const std::vector<std::string>& args, const std::filesystem::path& dir,
+                    const std::function<void()>& inChild = {});
+
+// A test that runs in its own scratch folder, the current directory while
+// the test runs.
+class ScratchTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Compiles `script` in-process with one CompilerState for the whole test.
+  RunResult compile(std::string_view script) { return compileText(state_, script); }
+  void write(const std::string& name, std::string_view bytes) { writeFile(dir_->path() / name, bytes); }
+  std::string read(const std::string& name) { return readFile(dir_->path() / name); }
+  const std::filesystem::path& dir() const { return dir_->path(); }
+
+  CompilerState state_;
+
+ private:
+  std::unique_ptr<TempDir> dir_;
+  std::filesystem::path previous_;
+};
+
+// Chunk file bytes, built field by field for golden comparisons.
+std::string u32le(std::uint32_t v);
+std::string f32le(float v);
+std::string f64le(double v);
+// A text in a zero-filled field of `size` bytes.
+std::string field(std::string_view text, std::size_t size);
+// A record head with clean (zero-filled) id and path fields.
+std::string recordHead(std::string_view id, std::string_view path, std::uint32_t kind,
+                       std::uint32_t length);
+
+}  // namespace test
+
+namespace test {
+
+// A record cut out of chunk file bytes, for golden comparisons.
+struct RawRecord {
+  std::string id;     // all 128 bytes of the field
+  std::string path;   // all 128 bytes of the field
+  std::uint32_t kind = 0;
+  std::uint32_t length = 0;
+  std::string properties;
+  std::string payload;
+};
+
+// Splits chunk file bytes into records; fails the test on a malformed file.
+std::vector<RawRecord> splitRecords(const std::string& chunkFile);
+
+}  // namespace test

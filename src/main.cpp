@@ -13,17 +13,10 @@
 int main(int argc, char** argv) {
   const CommandLine commandLine = parseCommandLine(argc - 1, argv + 1);
   switch (commandLine.action) {
-    case CommandLine::Action::Help:
-      std::fputs(usageText(), stdout);
-      return 0;
-    case CommandLine::Action::Version:
-      std::fputs("chunkc " CHUNKC_VERSION "\n", stdout);
-      return 0;
-    case CommandLine::Action::UsageError:
-      std::fputs(usageText(), stderr);
-      return 2;
-    case CommandLine::Action::Compile:
-      break;
+    case CommandLine::Action::Help: std::fputs(usageText(), stdout); return 0;
+    case CommandLine::Action::Version: std::fputs("chunkc " CHUNKC_VERSION "\n", stdout); return 0;
+    case CommandLine::Action::UsageError: std::fputs(usageText(), stderr); return 2;
+    case CommandLine::Action::Compile: break;
   }
   platform::ignoreWriteSignals();
   StandardConsole console;

@@ -32,16 +32,16 @@ TEST_F(ChunkFile, DataRecordOfThreeBytes) {
 
 // Payloads around the copy buffer's size and the old 1000-byte loop's.
 TEST_F(ChunkFile, PayloadsOfManySizesPassUnchanged) {
-  for (std::size_t size : {0UL, 1UL, 999UL, 1000UL, 1001UL, 2000UL, 131071UL, 131072UL, 131073UL,
-                           300000UL}) {
+  for (std::size_t size :
+       {0UL, 1UL, 999UL, 1000UL, 1001UL, 2000UL, 131071UL, 131072UL, 131073UL, 300000UL}) {
     std::string payload(size, '\0');
     for (std::size_t i = 0; i < size; ++i) payload[i] = static_cast<char>((i * 7 + size) & 0xFF);
     write("p.bin", payload);
     auto r = compile("chunk out.chk data p file p.bin } }");
-    EXPECT_EQ(r.out, "creating chunk file out.chk - \np : data p.bin saved. " + std::to_string(size) +
-                         " bytes\n");
-    EXPECT_EQ(read("out.chk"), "CHNK" + recordHead("p", "p.bin", 0, static_cast<std::uint32_t>(size)) +
-                                   payload)
+    EXPECT_EQ(r.out, "creating chunk file out.chk - \np : data p.bin saved. " +
+                         std::to_string(size) + " bytes\n");
+    EXPECT_EQ(read("out.chk"),
+              "CHNK" + recordHead("p", "p.bin", 0, static_cast<std::uint32_t>(size)) + payload)
         << size;
   }
 }
@@ -63,8 +63,9 @@ TEST_F(ChunkFile, PictureAndWaveCarryTheirPropertyImages) {
 TEST_F(ChunkFile, FieldsKeepTheRestOfLongerEarlierTexts) {
   write("long-source-name.bin", "1");
   write("s.bin", "2");
-  compile("chunk out.chk data abcdefghijklmnopqrst file long-source-name.bin } "
-          "data vwxyz file s.bin } }");
+  compile(
+      "chunk out.chk data abcdefghijklmnopqrst file long-source-name.bin } "
+      "data vwxyz file s.bin } }");
   const auto records = test::splitRecords(read("out.chk"));
   ASSERT_EQ(records.size(), 2U);
   EXPECT_EQ(records[1].id, test::field(std::string("vwxyz\0ghijklmnopqrst", 20), 128));

@@ -40,9 +40,11 @@ TEST(Cli, ScriptThatCannotBeRead) {
     std::string err;
   };
   const Case cases[] = {
-      {{"missing.chs"}, "chunkc: error: cannot read script 'missing.chs': No such file or directory\n"},
+      {{"missing.chs"},
+       "chunkc: error: cannot read script 'missing.chs': No such file or directory\n"},
       {{"folder"}, "chunkc: error: cannot read script 'folder': Is a directory\n"},
-      {{"two", "words"}, "chunkc: error: cannot read script 'two words': No such file or directory\n"},
+      {{"two", "words"},
+       "chunkc: error: cannot read script 'two words': No such file or directory\n"},
   };
   for (const Case& c : cases) {
     auto r = test::runChunkc(c.args, dir.path());
@@ -72,7 +74,8 @@ TEST(Cli, ArgumentsJoinIntoOnePath) {
 
 TEST(Cli, ErrorsExitWithOneAfterTheWholeScript) {
   test::TempDir dir;
-  test::writeFile(dir.path() / "s.chs", "chunk out.chk data d file none.bin } data e file a.bin } }");
+  test::writeFile(dir.path() / "s.chs",
+                  "chunk out.chk data d file none.bin } data e file a.bin } }");
   test::writeFile(dir.path() / "a.bin", "abc");
   auto r = test::runChunkc({"s.chs"}, dir.path());
   EXPECT_EQ(r.status, 1);

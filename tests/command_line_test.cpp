@@ -20,24 +20,18 @@ TEST_P(RawCommandLine, GivesScriptPath) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RawCommandLine,
-    ::testing::Values(
-        CommandLineCase{"prog.exe script.txt", "script.txt"},
-        CommandLineCase{"\"C:\\Program Files\\prog.exe\" script.txt", "script.txt"},
-        CommandLineCase{"prog.exe  \t \t script.txt", "script.txt"},
-        CommandLineCase{"prog.exe script.txt  ", "script.txt  "},
-        CommandLineCase{"prog.exe a b", "a b"},
-        CommandLineCase{"\"prog.exe\"script.txt", "script.txt"},
-        CommandLineCase{"prog.exe \"my script.txt\"", "\"my script.txt\""},
-        // A TAB does not end an unquoted program name.
-        CommandLineCase{"prog.exe\tx y", "y"},
-        CommandLineCase{"prog.exe", ""},
-        CommandLineCase{"prog.exe ", ""},
-        CommandLineCase{"\"prog.exe", ""},
-        CommandLineCase{"\"prog.exe\"", ""},
-        CommandLineCase{"\"\"", ""},
-        CommandLineCase{"\"", ""},
-        CommandLineCase{"", ""},
-        CommandLineCase{"p", ""}),
+    ::testing::Values(CommandLineCase{"prog.exe script.txt", "script.txt"},
+                      CommandLineCase{"\"C:\\Program Files\\prog.exe\" script.txt", "script.txt"},
+                      CommandLineCase{"prog.exe  \t \t script.txt", "script.txt"},
+                      CommandLineCase{"prog.exe script.txt  ", "script.txt  "},
+                      CommandLineCase{"prog.exe a b", "a b"},
+                      CommandLineCase{"\"prog.exe\"script.txt", "script.txt"},
+                      CommandLineCase{"prog.exe \"my script.txt\"", "\"my script.txt\""},
+                      // A TAB does not end an unquoted program name.
+                      CommandLineCase{"prog.exe\tx y", "y"}, CommandLineCase{"prog.exe", ""},
+                      CommandLineCase{"prog.exe ", ""}, CommandLineCase{"\"prog.exe", ""},
+                      CommandLineCase{"\"prog.exe\"", ""}, CommandLineCase{"\"\"", ""},
+                      CommandLineCase{"\"", ""}, CommandLineCase{"", ""}, CommandLineCase{"p", ""}),
     [](const auto& info) { return std::to_string(info.index); });
 
 CommandLine parse(std::vector<const char*> args) {

@@ -25,8 +25,8 @@ TEST(Keywords, EveryKeywordInAnyLetterCase) {
 }
 
 TEST(Keywords, OnlyAsciiLettersFold) {
-  for (const char* word : {"texture", "", "chunks", "chun", "c\xC8unk", "d\xC1ta", "file\x01",
-                           "{{", "layertypE ", "DAT\xC1", "wav\xC5", "l\xCF\xCFp", "mask\xA0"}) {
+  for (const char* word : {"texture", "", "chunks", "chun", "c\xC8unk", "d\xC1ta", "file\x01", "{{",
+                           "layertypE ", "DAT\xC1", "wav\xC5", "l\xCF\xCFp", "mask\xA0"}) {
     EXPECT_EQ(lookupKeyword(word), Keyword::None) << word;
   }
   // 0xC1 would be 'A' with bit 5 cleared in Latin-1; only ASCII folds.

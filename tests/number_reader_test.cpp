@@ -39,14 +39,16 @@ TEST_P(Decimal, ReadsBothPrecisions) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, Decimal,
     ::testing::Values(
-        DecimalCase{"0.5", 0.5, 0.5F}, DecimalCase{"+2", 2.0, 2.0F}, DecimalCase{"-2.25", -2.25, -2.25F},
-        DecimalCase{"-0", -0.0, -0.0F}, DecimalCase{".5", 0.5, 0.5F}, DecimalCase{"5.", 5.0, 5.0F},
-        DecimalCase{".", kKeep, 0}, DecimalCase{"+", kKeep, 0}, DecimalCase{"-.", kKeep, 0},
-        DecimalCase{"", kKeep, 0}, DecimalCase{"abc", kKeep, 0}, DecimalCase{"e5", kKeep, 0},
-        DecimalCase{"1e5", 1e5, 1e5F}, DecimalCase{"1E-2", 1e-2, 1e-2F}, DecimalCase{"1e", 1.0, 1.0F},
-        DecimalCase{"1e+", 1.0, 1.0F}, DecimalCase{"1e+x", 1.0, 1.0F}, DecimalCase{"2.5e-1x", 0.25, 0.25F},
-        DecimalCase{"0.5xyz", 0.5, 0.5F}, DecimalCase{" \t\n\v\f\r0.75", 0.75, 0.75F},
-        DecimalCase{"0.1", 0.1, 0.1F}, DecimalCase{"inf", kKeep, 0}, DecimalCase{"nan", kKeep, 0},
+        DecimalCase{"0.5", 0.5, 0.5F}, DecimalCase{"+2", 2.0, 2.0F},
+        DecimalCase{"-2.25", -2.25, -2.25F}, DecimalCase{"-0", -0.0, -0.0F},
+        DecimalCase{".5", 0.5, 0.5F}, DecimalCase{"5.", 5.0, 5.0F}, DecimalCase{".", kKeep, 0},
+        DecimalCase{"+", kKeep, 0}, DecimalCase{"-.", kKeep, 0}, DecimalCase{"", kKeep, 0},
+        DecimalCase{"abc", kKeep, 0}, DecimalCase{"e5", kKeep, 0}, DecimalCase{"1e5", 1e5, 1e5F},
+        DecimalCase{"1E-2", 1e-2, 1e-2F}, DecimalCase{"1e", 1.0, 1.0F},
+        DecimalCase{"1e+", 1.0, 1.0F}, DecimalCase{"1e+x", 1.0, 1.0F},
+        DecimalCase{"2.5e-1x", 0.25, 0.25F}, DecimalCase{"0.5xyz", 0.5, 0.5F},
+        DecimalCase{" \t\n\v\f\r0.75", 0.75, 0.75F}, DecimalCase{"0.1", 0.1, 0.1F},
+        DecimalCase{"inf", kKeep, 0}, DecimalCase{"nan", kKeep, 0},
         DecimalCase{"0x1p3", 0.0, 0.0F},  // the 0 before x is the number
         DecimalCase{"1e400", kInf, std::numeric_limits<float>::infinity()},
         DecimalCase{"-1e39", -1e39, -std::numeric_limits<float>::infinity()},
@@ -73,19 +75,20 @@ TEST_P(Hex, Reads) {
   std::uint32_t v = 0xDEADBEEF;
   const bool read = readHex32(GetParam().text, v);
   EXPECT_EQ(read, GetParam().value >= 0) << GetParam().text;
-  EXPECT_EQ(v, read ? static_cast<std::uint32_t>(GetParam().value) : 0xDEADBEEFU) << GetParam().text;
+  EXPECT_EQ(v, read ? static_cast<std::uint32_t>(GetParam().value) : 0xDEADBEEFU)
+      << GetParam().text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Hex,
-    ::testing::Values(HexCase{"ff00ff", 0xff00ff}, HexCase{"00ff00", 0x00ff00}, HexCase{"0xff", 0xff},
-                      HexCase{"0XFF", 0xff}, HexCase{"abc", 0xabc}, HexCase{"-1", 0xffffffff},
-                      HexCase{"-0x10", 0xfffffff0}, HexCase{"+7", 7}, HexCase{"0x", 0},
-                      HexCase{"-0x", 0}, HexCase{"0xg", 0}, HexCase{"123456789", 0x23456789},
-                      HexCase{"fffffffff", 0xffffffff}, HexCase{"100000000", 0},
-                      HexCase{" \t\n12", 0x12}, HexCase{"12xyz", 0x12}, HexCase{"xyz", -1},
-                      HexCase{"", -1}, HexCase{"-", -1}, HexCase{"x12", -1}, HexCase{"- 1", -1}),
+    ::testing::Values(HexCase{"ff00ff", 0xff00ff}, HexCase{"00ff00", 0x00ff00},
+                      HexCase{"0xff", 0xff}, HexCase{"0XFF", 0xff}, HexCase{"abc", 0xabc},
+                      HexCase{"-1", 0xffffffff}, HexCase{"-0x10", 0xfffffff0}, HexCase{"+7", 7},
+                      HexCase{"0x", 0}, HexCase{"-0x", 0}, HexCase{"0xg", 0},
+                      HexCase{"123456789", 0x23456789}, HexCase{"fffffffff", 0xffffffff},
+                      HexCase{"100000000", 0}, HexCase{" \t\n12", 0x12}, HexCase{"12xyz", 0x12},
+                      HexCase{"xyz", -1}, HexCase{"", -1}, HexCase{"-", -1}, HexCase{"x12", -1},
+                      HexCase{"- 1", -1}),
     [](const auto& info) { return std::to_string(info.index); });
 
 }  // namespace
-

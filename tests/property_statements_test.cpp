@@ -23,16 +23,19 @@ class Properties : public test::ScratchTest {
     auto r = compile("chunk out.chk " + script + " }");
     EXPECT_EQ(r.err, "");
     std::vector<std::string> result;
-    for (const auto& record : test::splitRecords(read("out.chk"))) result.push_back(record.properties);
+    for (const auto& record : test::splitRecords(read("out.chk")))
+      result.push_back(record.properties);
     return result;
   }
 };
 
-std::string zeros(std::size_t n) { return std::string(n, '\0'); }
+std::string zeros(std::size_t n) {
+  return std::string(n, '\0');
+}
 
 TEST_F(Properties, PictureImage) {
-  const auto img = images(
-      "picture p { file s.bin layertype addition opacity 0.5 colorkey ff00ff sysmem }");
+  const auto img =
+      images("picture p { file s.bin layertype addition opacity 0.5 colorkey ff00ff sysmem }");
   ASSERT_EQ(img.size(), 1U);
   EXPECT_EQ(img[0], u32le(0x2C) + u32le(4) + f32le(0.5F) + u32le(0xff00ff) + u32le(1) + zeros(128));
 }
@@ -53,8 +56,7 @@ TEST_F(Properties, WaveImage) {
 
 // Picture and wave fields share their bytes.
 TEST_F(Properties, WaveAfterPictureCarriesThePictureFields) {
-  const auto img = images(
-      "picture p { file s.bin opacity 0.25 layertype dark } wave w { }");
+  const auto img = images("picture p { file s.bin opacity 0.25 layertype dark } wave w { }");
   ASSERT_EQ(img.size(), 2U);
   EXPECT_EQ(img[1], u32le(0x0C) + u32le(2) + f32le(0.25F) + u32le(0) + zeros(16));
 }
@@ -92,8 +94,8 @@ TEST_F(Properties, StatementArguments) {
   };
   for (const ImageCase& c : cases) {
     CompilerState fresh;
-    auto r = test::compileText(fresh, std::string("chunk out.chk picture p file s.bin ") +
-                                          c.statements + " } }");
+    auto r = test::compileText(
+        fresh, std::string("chunk out.chk picture p file s.bin ") + c.statements + " } }");
     EXPECT_EQ(r.status, 0) << c.statements;
     const auto records = test::splitRecords(read("out.chk"));
     ASSERT_EQ(records.size(), 1U) << c.statements;

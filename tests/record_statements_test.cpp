@@ -88,9 +88,10 @@ TEST_F(Records, SecondChunkStatementTakesTheLaterRecords) {
 TEST_F(Records, PathCarriesOverToTheNextRecord) {
   auto r = compile("chunk out.chk data a file a.bin } data b } }");
   EXPECT_EQ(r.out,
-            "creating chunk file out.chk - \na : data a.bin saved. 3 bytes\nb : data a.bin saved. 3 bytes\n");
-  EXPECT_EQ(read("out.chk"),
-            "CHNK" + recordHead("a", "a.bin", 0, 3) + "aaa" + recordHead("b", "a.bin", 0, 3) + "aaa");
+            "creating chunk file out.chk - \na : data a.bin saved. 3 bytes\nb : data a.bin saved. "
+            "3 bytes\n");
+  EXPECT_EQ(read("out.chk"), "CHNK" + recordHead("a", "a.bin", 0, 3) + "aaa" +
+                                 recordHead("b", "a.bin", 0, 3) + "aaa");
 }
 
 TEST_F(Records, LaterRecordStatementReplacesThePendingOne) {
@@ -102,7 +103,8 @@ TEST_F(Records, BraceGluedToAWordDoesNotEndTheRecord) {
   // Had "loop}" ended d, the next '}' would close the chunk file and e fail.
   auto r = compile("chunk out.chk data d file a.bin loop} sysmem } data e } }");
   EXPECT_EQ(r.out,
-            "creating chunk file out.chk - \nd : data a.bin saved. 3 bytes\ne : data a.bin saved. 3 bytes\n");
+            "creating chunk file out.chk - \nd : data a.bin saved. 3 bytes\ne : data a.bin saved. "
+            "3 bytes\n");
   EXPECT_EQ(r.status, 0);
 }
 
@@ -112,9 +114,10 @@ TEST_F(Records, ChunkFileCannotBeItsOwnSource) {
             "creating chunk file out.chk - \n"
             "(ID:d)out.chk : unable to open file\n"
             "(ID:d)out.chk : unable to open file\n");
-  EXPECT_EQ(r.err,
-            "test.chs:1:35: error: cannot open source 'out.chk': it is the chunk file being written\n"
-            "test.chs:1:37: error: cannot open source 'out.chk': it is the chunk file being written\n");
+  EXPECT_EQ(
+      r.err,
+      "test.chs:1:35: error: cannot open source 'out.chk': it is the chunk file being written\n"
+      "test.chs:1:37: error: cannot open source 'out.chk': it is the chunk file being written\n");
   EXPECT_EQ(read("out.chk"), "CHNK");
 }
 
@@ -152,7 +155,8 @@ TEST_F(Records, ChunkFileThatCannotBeCreated) {
   auto r = compile("chunk no\\such\\dir.chk data d file a.bin } }");
   EXPECT_EQ(r.out, "creating chunk file no\\such\\dir.chk - \n");
   EXPECT_EQ(r.err,
-            "test.chs:1:7: error: cannot create chunk file 'no\\such\\dir.chk': No such file or directory\n"
+            "test.chs:1:7: error: cannot create chunk file 'no\\such\\dir.chk': No such file or "
+            "directory\n"
             "test.chs:1:41: error: record 'd' (a.bin) not written: no chunk file is open\n");
   EXPECT_EQ(r.status, 1);
 }
@@ -195,8 +199,8 @@ TEST_F(Records, WriteFailureLeavesOnlyWholeRecords) {
   write("big.bin", std::string(100000, 'b'));
   write("c.bin", "cc");
   write("s.chs", "chunk out.chk data a file a.bin } data b file big.bin } data c file c.bin } }");
-  const std::size_t afterFirst = 4 + 264 + 3;
-  auto r = test::runChunkc({"s.chs"}, dir(), [afterFirst] {
+  auto r = test::runChunkc({"s.chs"}, dir(), [] {
+    const std::size_t afterFirst = 4 + 264 + 3;
     signal(SIGXFSZ, SIG_DFL);  // chunkc itself must ignore it
     struct rlimit limit {};
     limit.rlim_cur = limit.rlim_max = afterFirst + 1000;
@@ -208,9 +212,10 @@ TEST_F(Records, WriteFailureLeavesOnlyWholeRecords) {
             "a : data a.bin saved. 3 bytes\n"
             "c : data c.bin saved. 2 bytes\n");
   EXPECT_EQ(r.err, "s.chs:1:55: error: cannot write chunk file 'out.chk': File too large\n");
-  EXPECT_EQ(read("out.chk"),
-            "CHNK" + recordHead("a", "a.bin", 0, 3) + "aaa" + test::field("c", 128) +
-                test::field(std::string("c.bin\0n", 7), 128) + test::u32le(0) + test::u32le(2) + "cc");
+  EXPECT_EQ(read("out.chk"), "CHNK" + recordHead("a", "a.bin", 0, 3) + "aaa" +
+                                 test::field("c", 128) +
+                                 test::field(std::string("c.bin\0n", 7), 128) + test::u32le(0) +
+                                 test::u32le(2) + "cc");
 }
 
 }  // namespace

@@ -69,14 +69,18 @@ const LexCase kLexCases[] = {
     {"EndRightAfterCommentOpener", "a /*", {"a"}},
     {"EndInsideCommentWithinWord", "ab/*x", {}},
     {"TypicalScript",
-     "chunk out.chk { picture hero { file hero.bmp ; opacity 0.5 ; } data level { file level.dat ; } }",
-     {"chunk", "out.chk", "{", "picture", "hero", "{", "file", "hero.bmp", ";", "opacity", "0.5", ";",
-      "}", "data", "level", "{", "file", "level.dat", ";", "}", "}"}},
+     "chunk out.chk { picture hero { file hero.bmp ; opacity 0.5 ; } data level { file level.dat ; "
+     "} }",
+     {"chunk",    "out.chk", "{",       "picture",   "hero", "{", "file",
+      "hero.bmp", ";",       "opacity", "0.5",       ";",    "}", "data",
+      "level",    "{",       "file",    "level.dat", ";",    "}", "}"}},
 };
 
 class LexTest : public ::testing::TestWithParam<LexCase> {};
 
-TEST_P(LexTest, GivesTokens) { EXPECT_EQ(tokensOf(GetParam().script), GetParam().expected); }
+TEST_P(LexTest, GivesTokens) {
+  EXPECT_EQ(tokensOf(GetParam().script), GetParam().expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(Rules, LexTest, ::testing::ValuesIn(kLexCases),
                          [](const auto& info) { return std::string(info.param.name); });

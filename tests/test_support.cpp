@@ -1,8 +1,8 @@
 #include "test_support.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -45,7 +45,8 @@ TempDir::~TempDir() {
   fs::remove_all(path_, ec);
 }
 
-RunResult compileText(CompilerState& state, std::string_view script, const std::string& scriptName) {
+RunResult compileText(CompilerState& state, std::string_view script,
+                      const std::string& scriptName) {
   CapturingConsole console;
   Diagnostics diagnostics(console, scriptName);
   ScriptReader reader = ScriptReader::fromText(script);

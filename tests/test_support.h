@@ -56,7 +56,9 @@ class ScratchTest : public ::testing::Test {
 
   // Compiles `script` in-process with one CompilerState for the whole test.
   RunResult compile(std::string_view script) { return compileText(state_, script); }
-  void write(const std::string& name, std::string_view bytes) { writeFile(dir_->path() / name, bytes); }
+  void write(const std::string& name, std::string_view bytes) {
+    writeFile(dir_->path() / name, bytes);
+  }
   std::string read(const std::string& name) { return readFile(dir_->path() / name); }
   const std::filesystem::path& dir() const { return dir_->path(); }
 
@@ -83,8 +85,8 @@ namespace test {
 
 // A record cut out of chunk file bytes, for golden comparisons.
 struct RawRecord {
-  std::string id;     // all 128 bytes of the field
-  std::string path;   // all 128 bytes of the field
+  std::string id;    // all 128 bytes of the field
+  std::string path;  // all 128 bytes of the field
   std::uint32_t kind = 0;
   std::uint32_t length = 0;
   std::string properties;

@@ -43,14 +43,14 @@ constexpr std::size_t propertySize(RecordKind kind) {
 // Offsets inside the property image. Picture and wave fields overlap: a
 // loader reads the fields of the record's own kind.
 namespace prop {
-inline constexpr std::size_t kFlags = 0;       // u32, both kinds
-inline constexpr std::size_t kLayerType = 4;   // u32, both kinds
-inline constexpr std::size_t kOpacity = 8;     // f32, picture
-inline constexpr std::size_t kColorKey = 12;   // u32, picture
-inline constexpr std::size_t kSysMem = 16;     // u32, picture
-inline constexpr std::size_t kVolume = 8;      // f64, wave
-inline constexpr std::size_t kBalance = 16;    // f64, wave
-inline constexpr std::size_t kLoop = 24;       // u32, wave (and picture's word 24)
+inline constexpr std::size_t kFlags = 0;      // u32, both kinds
+inline constexpr std::size_t kLayerType = 4;  // u32, both kinds
+inline constexpr std::size_t kOpacity = 8;    // f32, picture
+inline constexpr std::size_t kColorKey = 12;  // u32, picture
+inline constexpr std::size_t kSysMem = 16;    // u32, picture
+inline constexpr std::size_t kVolume = 8;     // f64, wave
+inline constexpr std::size_t kBalance = 16;   // f64, wave
+inline constexpr std::size_t kLoop = 24;      // u32, wave (and picture's word 24)
 }  // namespace prop
 
 inline constexpr std::uint32_t PROP_LAYERTYPE = 0x04;
@@ -79,7 +79,8 @@ inline void storeU64(unsigned char* at, std::uint64_t v) {
 }
 
 inline std::uint64_t loadU64(const unsigned char* at) {
-  return static_cast<std::uint64_t>(loadU32(at)) | static_cast<std::uint64_t>(loadU32(at + 4)) << 32;
+  return static_cast<std::uint64_t>(loadU32(at)) | static_cast<std::uint64_t>(loadU32(at + 4))
+                                                       << 32;
 }
 
 inline void storeF32(unsigned char* at, float v) {

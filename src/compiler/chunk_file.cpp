@@ -77,7 +77,8 @@ bool appendRecord(Compilation& c, RecordKind kind, const platform::File& source,
   std::memcpy(head, s.id.data(), chunkfile::kIdFieldSize);
   std::memcpy(head + chunkfile::kIdFieldSize, s.path.data(), chunkfile::kPathFieldSize);
   chunkfile::storeU32(head + chunkfile::kKindOffset, static_cast<std::uint32_t>(kind));
-  chunkfile::storeU32(head + chunkfile::kLengthOffset, static_cast<std::uint32_t>(size + propertySize));
+  chunkfile::storeU32(head + chunkfile::kLengthOffset,
+                      static_cast<std::uint32_t>(size + propertySize));
   std::memcpy(head + chunkfile::kRecordHeadSize, s.props.data(), propertySize);
   const std::size_t headSize = chunkfile::kRecordHeadSize + propertySize;
 

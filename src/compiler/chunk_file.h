@@ -14,7 +14,8 @@ void createChunkFile(Compilation& c, const char* name);
 // Appends the record for `source` (`size` bytes) with the state's id, path
 // and properties. On a failed read or write the chunk file is cut back to
 // its last whole record and the error is reported; returns false then.
-bool appendRecord(Compilation& c, RecordKind kind, const platform::File& source, std::uint64_t size);
+bool appendRecord(Compilation& c, RecordKind kind, const platform::File& source,
+                  std::uint64_t size);
 
 // Closes the current chunk file, if any, reporting a failure to close.
 void closeChunkFile(Compilation& c);

@@ -7,8 +7,9 @@ constexpr unsigned char foldAscii(unsigned char c) {
 }
 
 Keyword matchIf(std::string_view token, Keyword candidate) {
-  return equalsFoldingAscii(token, kKeywordNames[static_cast<std::size_t>(candidate)]) ? candidate
-                                                                                      : Keyword::None;
+  return equalsFoldingAscii(token, kKeywordNames[static_cast<std::size_t>(candidate)])
+             ? candidate
+             : Keyword::None;
 }
 
 }  // namespace

@@ -24,9 +24,8 @@ enum class Keyword : unsigned char {
 };
 
 inline constexpr std::string_view kKeywordNames[] = {
-    "",        "chunk",   "{",        "}",      ";",    "picture", "file",
-    "layertype", "opacity", "colorkey", "sysmem", "mask", "wave",    "volume",
-    "balance", "loop",    "data",
+    "",         "chunk",  "{",    "}",    ";",      "picture", "file", "layertype", "opacity",
+    "colorkey", "sysmem", "mask", "wave", "volume", "balance", "loop", "data",
 };
 
 static_assert(std::size(kKeywordNames) == static_cast<std::size_t>(Keyword::Data) + 1);

@@ -7,8 +7,12 @@
 
 namespace {
 
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -17,7 +21,9 @@ int hexValue(char c) {
   return -1;
 }
 
-char at(std::string_view text, std::size_t i) { return i < text.size() ? text[i] : '\0'; }
+char at(std::string_view text, std::size_t i) {
+  return i < text.size() ? text[i] : '\0';
+}
 
 // The parts of a decimal number found at the start of a text.
 struct DecimalText {
@@ -98,8 +104,12 @@ bool readDecimalAs(std::string_view text, T& value) {
 
 }  // namespace
 
-bool readDecimal(std::string_view text, float& value) { return readDecimalAs(text, value); }
-bool readDecimal(std::string_view text, double& value) { return readDecimalAs(text, value); }
+bool readDecimal(std::string_view text, float& value) {
+  return readDecimalAs(text, value);
+}
+bool readDecimal(std::string_view text, double& value) {
+  return readDecimalAs(text, value);
+}
 
 bool readHex32(std::string_view text, std::uint32_t& value) {
   std::size_t i = 0;

@@ -42,7 +42,9 @@ RecordType recordType(PendingRecord pending) {
   return {RecordKind::Data, "data"};
 }
 
-std::string quoted(const char* text) { return std::string("'") + text + "'"; }
+std::string quoted(const char* text) {
+  return std::string("'") + text + "'";
+}
 
 // Ends the pending record: appends it to the chunk file and says so, or
 // says why not. A record whose source cannot be opened, or is too large for
@@ -66,8 +68,7 @@ void endRecord(Compilation& c) {
   if (size > std::numeric_limits<std::uint32_t>::max() - propertySize) {
     c.errorHere("source " + quoted(path) + " is too large for a record: " + std::to_string(size) +
                 " bytes, at most " +
-                std::to_string(std::numeric_limits<std::uint32_t>::max() - propertySize) +
-                " fit");
+                std::to_string(std::numeric_limits<std::uint32_t>::max() - propertySize) + " fit");
     return;
   }
   s.pending = PendingRecord::None;
@@ -95,7 +96,9 @@ void endRecord(Compilation& c) {
 
 }  // namespace
 
-void chunkStatement(Compilation& c, std::string_view arg) { createChunkFile(c, arg.data()); }
+void chunkStatement(Compilation& c, std::string_view arg) {
+  createChunkFile(c, arg.data());
+}
 
 void pictureStatement(Compilation& c, std::string_view arg) {
   c.state.props.setU32<chunkfile::prop::kSysMem>(0);

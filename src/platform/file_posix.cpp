@@ -16,7 +16,9 @@
 namespace platform {
 namespace {
 
-std::string reason(int code) { return std::generic_category().message(code); }
+std::string reason(int code) {
+  return std::generic_category().message(code);
+}
 
 bool fail(std::string& error) {
   error = reason(errno);

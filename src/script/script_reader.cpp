@@ -27,7 +27,9 @@ constexpr std::array<CharClass, 256> makeClassTable() {
 
 constexpr std::array<CharClass, 256> kClass = makeClassTable();
 
-inline CharClass classOf(unsigned char c) { return kClass[c]; }
+inline CharClass classOf(unsigned char c) {
+  return kClass[c];
+}
 
 }  // namespace
 

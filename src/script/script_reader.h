@@ -55,8 +55,8 @@ class ScriptReader {
   void append(const unsigned char* bytes, std::size_t count);
   const char* finishToken();
 
-  std::unique_ptr<char[]> text_;  // the script and one NUL after it
-  const unsigned char* cur_ = nullptr;     // next byte to examine
+  std::unique_ptr<char[]> text_;        // the script and one NUL after it
+  const unsigned char* cur_ = nullptr;  // next byte to examine
   char token_[kMaxTokenSize + 1] = {};
   std::size_t len_ = 0;
   bool cut_ = false;

@@ -12,6 +12,10 @@ struct CommandLineCase {
   const char* scriptPath;
 };
 
+std::ostream& operator<<(std::ostream& os, const CommandLineCase& c) {
+  return os << '[' << c.commandLine << ']';
+}
+
 class RawCommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(RawCommandLine, GivesScriptPath) {

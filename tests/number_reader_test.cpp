@@ -18,6 +18,10 @@ struct DecimalCase {
   float asFloat;
 };
 
+std::ostream& operator<<(std::ostream& os, const DecimalCase& c) {
+  return os << '"' << c.text << '"';
+}
+
 class Decimal : public ::testing::TestWithParam<DecimalCase> {};
 
 template <typename T>
@@ -68,6 +72,10 @@ struct HexCase {
   const char* text;
   std::int64_t value;  // -1 when nothing is read
 };
+
+std::ostream& operator<<(std::ostream& os, const HexCase& c) {
+  return os << '"' << c.text << '"';
+}
 
 class Hex : public ::testing::TestWithParam<HexCase> {};
 

@@ -76,6 +76,10 @@ const LexCase kLexCases[] = {
       "level",    "{",       "file",    "level.dat", ";",    "}", "}"}},
 };
 
+std::ostream& operator<<(std::ostream& os, const LexCase& c) {
+  return os << c.name;
+}
+
 class LexTest : public ::testing::TestWithParam<LexCase> {};
 
 TEST_P(LexTest, GivesTokens) {

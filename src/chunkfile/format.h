@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
 
 namespace chunkfile {
 
@@ -59,6 +60,37 @@ inline constexpr std::uint32_t PROP_COLORKEY = 0x20;
 
 // Layer type codes; there is no 3.
 enum class LayerType : std::uint32_t { Normal = 0, Light = 1, Dark = 2, Addition = 4 };
+
+// The layer types by the names that scripts use for them.
+struct LayerTypeName {
+  std::string_view name;
+  LayerType code;
+};
+
+inline constexpr LayerTypeName kLayerTypeNames[] = {
+    {"normal", LayerType::Normal},
+    {"light", LayerType::Light},
+    {"dark", LayerType::Dark},
+    {"addition", LayerType::Addition},
+};
+
+// The name of a layer type code, or "" for a code that has none.
+constexpr std::string_view layerTypeName(std::uint32_t code) {
+  for (const LayerTypeName& type : kLayerTypeNames) {
+    if (static_cast<std::uint32_t>(type.code) == code) return type.name;
+  }
+  return {};
+}
+
+// "data", "picture" or "wave".
+constexpr std::string_view kindName(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::Picture: return "picture";
+    case RecordKind::Wave: return "wave";
+    case RecordKind::Data: break;
+  }
+  return "data";
+}
 
 // Little-endian stores and loads, independent of the host's byte order.
 inline void storeU32(unsigned char* at, std::uint32_t v) {

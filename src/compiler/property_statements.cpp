@@ -6,25 +6,9 @@
 
 namespace prop = chunkfile::prop;
 
-namespace {
-
-struct LayerTypeName {
-  std::string_view name;
-  chunkfile::LayerType code;
-};
-
-constexpr LayerTypeName kLayerTypes[] = {
-    {"normal", chunkfile::LayerType::Normal},
-    {"light", chunkfile::LayerType::Light},
-    {"dark", chunkfile::LayerType::Dark},
-    {"addition", chunkfile::LayerType::Addition},
-};
-
-}  // namespace
-
 // An unknown name leaves the layer type as it is; the flag is set anyway.
 void layerTypeStatement(Compilation& c, std::string_view arg) {
-  for (const LayerTypeName& type : kLayerTypes) {
+  for (const chunkfile::LayerTypeName& type : chunkfile::kLayerTypeNames) {
     if (equalsFoldingAscii(arg, type.name)) {
       c.state.props.setU32<prop::kLayerType>(static_cast<std::uint32_t>(type.code));
       break;

@@ -27,19 +27,14 @@ void startRecord(Compilation& c, PendingRecord pending, std::string_view id) {
   }
 }
 
-struct RecordType {
-  RecordKind kind;
-  const char* word;  // as the saved message names it
-};
-
-RecordType recordType(PendingRecord pending) {
+RecordKind recordKind(PendingRecord pending) {
   switch (pending) {
-    case PendingRecord::Picture: return {RecordKind::Picture, "picture"};
-    case PendingRecord::Wave: return {RecordKind::Wave, "wave"};
+    case PendingRecord::Picture: return RecordKind::Picture;
+    case PendingRecord::Wave: return RecordKind::Wave;
     case PendingRecord::Data:
     case PendingRecord::None: break;
   }
-  return {RecordKind::Data, "data"};
+  return RecordKind::Data;
 }
 
 std::string quoted(const char* text) {
@@ -53,7 +48,7 @@ void endRecord(Compilation& c) {
   CompilerState& s = c.state;
   const char* id = s.id.data();
   const char* path = s.path.data();
-  const RecordType type = recordType(s.pending);
+  const RecordKind kind = recordKind(s.pending);
 
   platform::File source;
   std::string error;
@@ -64,7 +59,7 @@ void endRecord(Compilation& c) {
     c.errorHere("cannot open source " + quoted(path) + ": " + error);
     return;
   }
-  const std::uint64_t propertySize = chunkfile::propertySize(type.kind);
+  const std::uint64_t propertySize = chunkfile::propertySize(kind);
   if (size > std::numeric_limits<std::uint32_t>::max() - propertySize) {
     c.errorHere("source " + quoted(path) + " is too large for a record: " + std::to_string(size) +
                 " bytes, at most " +
@@ -77,11 +72,11 @@ void endRecord(Compilation& c) {
                 ") not written: no chunk file is open");
     return;
   }
-  if (!appendRecord(c, type.kind, source, size)) return;
+  if (!appendRecord(c, kind, source, size)) return;
 
   std::string message = id;
   message.append(" : ");
-  message.append(type.word);
+  message.append(chunkfile::kindName(kind));
   message.push_back(' ');
   message.append(path);
   message.append(" saved. ");

@@ -135,34 +135,24 @@ std::string recordHead(std::string_view id, std::string_view path, std::uint32_t
 
 namespace test {
 
+chunkfile::Bytes bytesOf(const std::string& bytes) {
+  return {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()};
+}
+
 std::vector<RawRecord> splitRecords(const std::string& bytes) {
   std::vector<RawRecord> records;
-  EXPECT_GE(bytes.size(), 4U);
-  if (bytes.size() < 4) return records;
-  EXPECT_EQ(bytes.substr(0, 4), "CHNK");
-  std::size_t at = 4;
-  while (at < bytes.size()) {
-    if (bytes.size() - at < chunkfile::kRecordHeadSize) {
-      ADD_FAILURE() << "record head cut short at " << at;
-      break;
-    }
-    RawRecord r;
-    r.id = bytes.substr(at, 128);
-    r.path = bytes.substr(at + 128, 128);
-    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-    r.kind = chunkfile::loadU32(head + chunkfile::kKindOffset);
-    r.length = chunkfile::loadU32(head + chunkfile::kLengthOffset);
-    const std::size_t props = chunkfile::propertySize(static_cast<chunkfile::RecordKind>(r.kind));
-    at += chunkfile::kRecordHeadSize;
-    if (bytes.size() - at < r.length || r.length < props) {
-      ADD_FAILURE() << "record length runs past the end at " << at;
-      break;
-    }
-    r.properties = bytes.substr(at, props);
-    r.payload = bytes.substr(at + props, r.length - props);
-    at += r.length;
-    records.push_back(std::move(r));
+  chunkfile::RecordReader reader(bytesOf(bytes));
+  for (chunkfile::Record r; reader.next(r);) {
+    RawRecord raw;
+    raw.id = r.idField;
+    raw.path = r.pathField;
+    raw.kind = static_cast<std::uint32_t>(r.kind);
+    raw.length = r.length;
+    raw.properties.assign(r.properties.begin(), r.properties.end());
+    raw.payload.assign(r.payload.begin(), r.payload.end());
+    records.push_back(std::move(raw));
   }
+  if (reader.failed()) ADD_FAILURE() << reader.error().message();
   return records;
 }
 

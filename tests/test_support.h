@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "chunkfile/record_reader.h"
 #include "compiler/compiler.h"
 
 namespace test {
@@ -42,8 +43,7 @@ struct RunResult {
 RunResult compileText(CompilerState& state, std::string_view script,
                       const std::string& scriptName = "test.chs");
 
-// Runs the chunkc binary with `args` in `dir`. `inChild` runs in the child
-// before the program starts (to set limits, say).
+// Runs the chunkc binary with `args` in `dir`.
 RunResult runChunkc(const std::vector<std::string>& args, const std::filesystem::path& dir,
                     const std::function<void()>& inChild = {});
 
@@ -93,7 +93,11 @@ struct RawRecord {
   std::string payload;
 };
 
-// Splits chunk file bytes into records; fails the test on a malformed file.
+// The bytes of a string, as the reader library takes them.
+chunkfile::Bytes bytesOf(const std::string& bytes);
+
+// Splits chunk file bytes into records with the reader library; fails the
+// test on a malformed file.
 std::vector<RawRecord> splitRecords(const std::string& chunkFile);
 
 }  // namespace test

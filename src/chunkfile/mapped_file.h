@@ -1,0 +1,51 @@
+// A whole file, read-only, in memory: mapped where the system can map it, so
+// that a game's payloads are paged in as they are used rather than copied.
+// One implementation file per platform.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "chunkfile/record_reader.h"
+
+namespace chunkfile {
+
+class MappedFile {
+ public:
+  MappedFile() = default;
+  ~MappedFile() { release(); }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
+    other.data_ = nullptr;
+    other.size_ = 0;
+  }
+  MappedFile& operator=(MappedFile&& other) noexcept {
+    if (this != &other) {
+      release();
+      data_ = other.data_;
+      size_ = other.size_;
+      other.data_ = nullptr;
+      other.size_ = 0;
+    }
+    return *this;
+  }
+
+  // Maps the regular file at `path` (a path as the system takes it). An
+  // empty file gives an empty image. On failure the object stays empty and
+  // `error` says why.
+  bool open(const char* path, std::string& error);
+
+  // The file's bytes. A program that maps a file must not let it be cut
+  // shorter while it is mapped: on most systems reading the lost part kills
+  // the process.
+  Bytes bytes() const { return {data_, size_}; }
+
+ private:
+  void release();
+
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+};
+
+}  // namespace chunkfile

@@ -1,0 +1,62 @@
+// Windows implementation of MappedFile: a file mapping and one view of it.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdint>
+#include <limits>
+#include <system_error>
+
+#include "chunkfile/mapped_file.h"
+
+namespace chunkfile {
+namespace {
+
+bool fail(std::string& error) {
+  error = std::system_category().message(static_cast<int>(::GetLastError()));
+  return false;
+}
+
+// Closes the handle when the view is made or abandoned: a view keeps the
+// file and the mapping alive on its own.
+struct Handle {
+  HANDLE handle;
+  ~Handle() {
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE) ::CloseHandle(handle);
+  }
+};
+
+}  // namespace
+
+bool MappedFile::open(const char* path, std::string& error) {
+  release();
+  Handle file{::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (file.handle == INVALID_HANDLE_VALUE) return fail(error);
+  if (::GetFileType(file.handle) != FILE_TYPE_DISK) {
+    error = "not a regular file";
+    return false;
+  }
+  LARGE_INTEGER fileSize{};
+  if (!::GetFileSizeEx(file.handle, &fileSize)) return fail(error);
+  if (static_cast<std::uint64_t>(fileSize.QuadPart) > std::numeric_limits<std::size_t>::max()) {
+    error = "file too large to map";
+    return false;
+  }
+  const auto size = static_cast<std::size_t>(fileSize.QuadPart);
+  if (size == 0) return true;  // a file of no bytes cannot be mapped
+  Handle mapping{::CreateFileMappingA(file.handle, nullptr, PAGE_READONLY, 0, 0, nullptr)};
+  if (mapping.handle == nullptr) return fail(error);
+  const void* view = ::MapViewOfFile(mapping.handle, FILE_MAP_READ, 0, 0, size);
+  if (view == nullptr) return fail(error);
+  data_ = static_cast<const unsigned char*>(view);
+  size_ = size;
+  return true;
+}
+
+void MappedFile::release() {
+  if (data_ != nullptr) ::UnmapViewOfFile(data_);
+  data_ = nullptr;
+  size_ = 0;
+}
+
+}  // namespace chunkfile

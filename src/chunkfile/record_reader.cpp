@@ -1,0 +1,142 @@
+#include "chunkfile/record_reader.h"
+
+#include <cstdio>
+
+namespace chunkfile {
+namespace {
+
+std::string_view textField(const unsigned char* at, std::size_t size) {
+  return {reinterpret_cast<const char*>(at), size};
+}
+
+// The text up to the first NUL, or the whole field when it has none.
+std::string_view textUpToNul(std::string_view field) {
+  return field.substr(0, field.find('\0'));
+}
+
+PictureProperties decodePicture(const unsigned char* image) {
+  PictureProperties p;
+  p.flags = loadU32(image + prop::kFlags);
+  p.layerType = loadU32(image + prop::kLayerType);
+  p.opacity = loadF32(image + prop::kOpacity);
+  p.colorKey = loadU32(image + prop::kColorKey);
+  p.sysMem = loadU32(image + prop::kSysMem);
+  return p;
+}
+
+WaveProperties decodeWave(const unsigned char* image) {
+  WaveProperties w;
+  w.volume = loadF64(image + prop::kVolume);
+  w.balance = loadF64(image + prop::kBalance);
+  w.loop = loadU32(image + prop::kLoop);
+  return w;
+}
+
+std::string hexBytes(Bytes bytes) {
+  std::string text;
+  for (unsigned char b : bytes) {
+    char hex[4];
+    std::snprintf(hex, sizeof hex, "%02x", b);
+    if (!text.empty()) text.push_back(' ');
+    text.append(hex);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string ReadError::message() const {
+  if (!atRecord) return what;
+  return "record " + std::to_string(record) + " at offset " + std::to_string(offset) + ": " + what;
+}
+
+bool RecordReader::fail(bool atRecord, std::string what) {
+  stopped_ = true;
+  failed_ = true;
+  error_.atRecord = atRecord;
+  error_.record = index_;
+  error_.offset = at_;
+  error_.what = std::move(what);
+  return false;
+}
+
+bool RecordReader::checkMagic() {
+  if (file_.empty()) return fail(false, "not a chunk file: it is empty");
+  if (file_.size() < kMagicSize) {
+    return fail(false, "not a chunk file: " + std::to_string(file_.size()) +
+                           " bytes, fewer than the 4-byte magic");
+  }
+  if (std::memcmp(file_.data(), kMagic, kMagicSize) != 0) {
+    return fail(false, "not a chunk file: it starts with " + hexBytes(file_.first(kMagicSize)) +
+                           ", not the magic CHNK");
+  }
+  at_ = kMagicSize;
+  return true;
+}
+
+bool RecordReader::next(Record& record) {
+  if (stopped_) return false;
+  if (at_ == 0 && !checkMagic()) return false;
+  const std::size_t left = file_.size() - at_;
+  if (left == 0) {
+    stopped_ = true;
+    return false;
+  }
+  if (left < kRecordHeadSize) {
+    return fail(true, "record head cut short: " + std::to_string(left) + " of its " +
+                          std::to_string(kRecordHeadSize) + " bytes are in the file");
+  }
+  const unsigned char* head = file_.data() + at_;
+  const std::uint32_t kindCode = loadU32(head + kKindOffset);
+  if (kindCode > static_cast<std::uint32_t>(RecordKind::Wave)) {
+    return fail(true, "unknown kind " + std::to_string(kindCode));
+  }
+  const auto kind = static_cast<RecordKind>(kindCode);
+  const std::uint32_t length = loadU32(head + kLengthOffset);
+  const std::size_t afterHead = left - kRecordHeadSize;
+  if (length > afterHead) {
+    return fail(true, "length " + std::to_string(length) + " runs past the end of the file: " +
+                          std::to_string(afterHead) + " bytes follow the record head");
+  }
+  const std::size_t propertyBytes = propertySize(kind);
+  if (length < propertyBytes) {
+    return fail(true, "length " + std::to_string(length) + " is less than the " +
+                          std::to_string(propertyBytes) + "-byte property image of a " +
+                          std::string(kindName(kind)));
+  }
+
+  record = Record{};
+  record.index = index_;
+  record.offset = at_;
+  record.kind = kind;
+  record.length = length;
+  record.idField = textField(head, kIdFieldSize);
+  record.pathField = textField(head + kIdFieldSize, kPathFieldSize);
+  record.id = textUpToNul(record.idField);
+  record.path = textUpToNul(record.pathField);
+  record.properties = file_.subspan(at_ + kRecordHeadSize, propertyBytes);
+  record.payloadOffset = at_ + kRecordHeadSize + propertyBytes;
+  record.payload = file_.subspan(at_ + kRecordHeadSize + propertyBytes, length - propertyBytes);
+  if (kind == RecordKind::Picture) record.picture = decodePicture(record.properties.data());
+  if (kind == RecordKind::Wave) record.wave = decodeWave(record.properties.data());
+
+  at_ += kRecordHeadSize + length;
+  ++index_;
+  return true;
+}
+
+Lookup findRecord(Bytes file, std::string_view id, Record& found, ReadError& error) {
+  RecordReader reader(file);
+  Record record;
+  while (reader.next(record)) {
+    if (record.id == id) {
+      found = record;
+      return Lookup::Found;
+    }
+  }
+  if (!reader.failed()) return Lookup::Missing;
+  error = reader.error();
+  return Lookup::Malformed;
+}
+
+}  // namespace chunkfile

@@ -1,0 +1,56 @@
+// MappedFile: a whole file in memory, or the reason it cannot be.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "chunkfile/mapped_file.h"
+#include "test_support.h"
+
+namespace {
+
+std::string text(chunkfile::Bytes bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+TEST(MappedFile, HoldsTheFilesBytes) {
+  test::TempDir dir;
+  const std::string content = "CHNK" + std::string(70000, 'x') + std::string(1, '\0') + "end";
+  test::writeFile(dir.path() / "f.chk", content);
+  test::writeFile(dir.path() / "empty.chk", "");
+  chunkfile::MappedFile file;
+  std::string error;
+  ASSERT_TRUE(file.open((dir.path() / "f.chk").c_str(), error)) << error;
+  EXPECT_EQ(text(file.bytes()), content);
+
+  chunkfile::MappedFile moved = std::move(file);
+  EXPECT_TRUE(file.bytes().empty());
+  EXPECT_EQ(text(moved.bytes()), content);
+
+  ASSERT_TRUE(moved.open((dir.path() / "empty.chk").c_str(), error)) << error;
+  EXPECT_TRUE(moved.bytes().empty());
+}
+
+TEST(MappedFile, RefusesWhatIsNotARegularFile) {
+  test::TempDir dir;
+  ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string name;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"missing", "No such file or directory"},
+      {".", "Is a directory"},
+      {"fifo", "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    chunkfile::MappedFile file;
+    std::string error;
+    EXPECT_FALSE(file.open((dir.path() / c.name).c_str(), error)) << c.name;
+    EXPECT_EQ(error, c.error);
+    EXPECT_TRUE(file.bytes().empty());
+  }
+}
+
+}  // namespace

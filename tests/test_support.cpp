@@ -59,12 +59,12 @@ RunResult compileText(CompilerState& state, std::string_view script,
   return result;
 }
 
-RunResult runChunkc(const std::vector<std::string>& args, const fs::path& dir,
-                    const std::function<void()>& inChild) {
+RunResult runProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const fs::path& dir, const std::function<void()>& inChild) {
   TempDir capture;
   const fs::path outPath = capture.path() / "stdout";
   const fs::path errPath = capture.path() / "stderr";
-  std::vector<std::string> argvText = {CHUNKC_BINARY};
+  std::vector<std::string> argvText = {binary};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& a : argvText) argv.push_back(a.data());
@@ -88,6 +88,15 @@ RunResult runChunkc(const std::vector<std::string>& args, const fs::path& dir,
   result.out = readFile(outPath);
   result.err = readFile(errPath);
   return result;
+}
+
+RunResult runChunkc(const std::vector<std::string>& args, const fs::path& dir,
+                    const std::function<void()>& inChild) {
+  return runProgram(CHUNKC_BINARY, args, dir, inChild);
+}
+
+RunResult runChunkdump(const std::vector<std::string>& args, const fs::path& dir) {
+  return runProgram(CHUNKDUMP_BINARY, args, dir);
 }
 
 void ScratchTest::SetUp() {

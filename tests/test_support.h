@@ -43,9 +43,17 @@ struct RunResult {
 RunResult compileText(CompilerState& state, std::string_view script,
                       const std::string& scriptName = "test.chs");
 
+// Runs the program `binary` with `args` in `dir`. `inChild` runs in the
+// child before the program starts (to set limits, say).
+RunResult runProgram(const std::string& binary, const std::vector<std::string>& args,
+                     const std::filesystem::path& dir, const std::function<void()>& inChild = {});
+
 // Runs the chunkc binary with `args` in `dir`.
 RunResult runChunkc(const std::vector<std::string>& args, const std::filesystem::path& dir,
                     const std::function<void()>& inChild = {});
+
+// Runs the chunkdump binary with `args` in `dir`.
+RunResult runChunkdump(const std::vector<std::string>& args, const std::filesystem::path& dir);
 
 // A test that runs in its own scratch folder, the current directory while
 // the test runs.

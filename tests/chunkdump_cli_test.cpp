@@ -1,0 +1,271 @@
+// The chunkdump binary as a user runs it on files that chunkc wrote and on
+// hostile ones: listing, JSON, verification, extraction, usage.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using test::recordHead;
+
+class Chunkdump : public test::ScratchTest {
+ protected:
+  // out.chk: a picture, a wave and a data record, compiled by chunkc.
+  void compileSample() {
+    write("hero.bmp", std::string(10, 'h'));
+    write("jump.wav", std::string(500, 'j'));
+    write("level.dat", "lvl");
+    auto r = compile(
+        "chunk out.chk\n"
+        "picture hero file hero.bmp layertype addition opacity 0.5 colorkey ff00ff sysmem }\n"
+        "wave jump file jump.wav volume 0.8 balance -0.25 loop }\n"
+        "data level1 file level.dat }\n"
+        "}\n");
+    ASSERT_EQ(r.err, "");
+  }
+  test::RunResult run(const std::vector<std::string>& args) {
+    return test::runChunkdump(args, dir());
+  }
+  // The names in `folder`, sorted.
+  std::set<std::string> namesIn(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+};
+
+TEST_F(Chunkdump, ListsOneAlignedLinePerRecordAndASummary) {
+  compileSample();
+  auto r = run({"out.chk"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "index  offset  kind     size  id      path       properties\n"
+            "    0       4  picture    10  hero    hero.bmp   flags=0x2c layer=addition "
+            "opacity=0.5 colorkey=0xff00ff sysmem=1\n"
+            "    1     426  wave      500  jump    jump.wav   volume=0.8 balance=-0.25 loop=1\n"
+            "    2    1222  data        3  level1  level.dat\n"
+            "3 records, 513 payload bytes, 1489 bytes in all\n");
+}
+
+TEST_F(Chunkdump, JsonHasOneObjectPerRecordAndNumbersAsNumbers) {
+  compileSample();
+  auto r = run({"--json", "out.chk"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "{\n"
+            "  \"file\": \"out.chk\",\n"
+            "  \"size\": 1489,\n"
+            "  \"records\": [\n"
+            "    {\"index\": 0, \"offset\": 4, \"kind\": \"picture\", \"length\": 158, "
+            "\"id\": \"hero\", \"path\": \"hero.bmp\", \"payloadOffset\": 416, "
+            "\"payloadSize\": 10, \"properties\": {\"flags\": 44, \"layerType\": 4, "
+            "\"layerTypeName\": \"addition\", \"opacity\": 0.5, \"colorKey\": 16711935, "
+            "\"sysMem\": 1}},\n"
+            "    {\"index\": 1, \"offset\": 426, \"kind\": \"wave\", \"length\": 532, "
+            "\"id\": \"jump\", \"path\": \"jump.wav\", \"payloadOffset\": 722, "
+            "\"payloadSize\": 500, \"properties\": {\"volume\": 0.8, \"balance\": -0.25, "
+            "\"loop\": 1}},\n"
+            "    {\"index\": 2, \"offset\": 1222, \"kind\": \"data\", \"length\": 3, "
+            "\"id\": \"level1\", \"path\": \"level.dat\", \"payloadOffset\": 1486, "
+            "\"payloadSize\": 3, \"properties\": null}\n"
+            "  ],\n"
+            "  \"error\": null\n"
+            "}\n");
+}
+
+// Texts from the file never reach the terminal raw, nor break the JSON.
+TEST_F(Chunkdump, HostileTextsAreEscaped) {
+  write("odd.chk", "CHNK" + recordHead("a\x1b[2Jb\"", "caf\xc3\xa9\\x\xff", 0, 0) +
+                       recordHead("", "", 1, 148) + test::u32le(0) + test::u32le(3) +
+                       test::f32le(std::numeric_limits<float>::quiet_NaN()) + test::u32le(0) +
+                       std::string(4, 'x') + std::string(128, '\0'));
+  auto list = run({"odd.chk"});
+  EXPECT_EQ(list.status, 0);
+  EXPECT_NE(list.out.find("  a\\x1b[2Jb\"  caf\xc3\xa9\\x\\xff\n"), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("layer=3 opacity=nan colorkey=0x0 sysmem=2021161080"), std::string::npos)
+      << list.out;
+  auto json = run({"--json", "odd.chk"});
+  EXPECT_EQ(json.status, 0);
+  EXPECT_NE(json.out.find("\"id\": \"a\\u001b[2Jb\\\"\", \"path\": \"caf\xc3\xa9\\\\x\\u00ff\""),
+            std::string::npos)
+      << json.out;
+  EXPECT_NE(json.out.find("\"layerTypeName\": null, \"opacity\": null"), std::string::npos)
+      << json.out;
+}
+
+// What comes before a bad record is still shown; the error names the record.
+TEST_F(Chunkdump, MalformedFileListsWhatPrecedesTheBadRecord) {
+  write("bad.chk", "CHNK" + recordHead("d", "d.bin", 0, 2) + "ab" + recordHead("e", "e", 7, 0));
+  auto list = run({"bad.chk"});
+  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(list.out,
+            "index  offset  kind  size  id  path   properties\n"
+            "    0       4  data     2  d   d.bin\n");
+  EXPECT_EQ(list.err, "chunkdump: error: bad.chk: record 1 at offset 270: unknown kind 7\n");
+
+  auto json = run({"--json", "bad.chk"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_NE(json.out.find("\"payloadSize\": 2, \"properties\": null}\n  ],\n  \"error\": "
+                          "{\"record\": 1, \"offset\": 270, \"message\": \"record 1 at offset "
+                          "270: unknown kind 7\"}\n}\n"),
+            std::string::npos)
+      << json.out;
+  EXPECT_EQ(json.err, list.err);
+
+  write("magic.chk", "PK\x03\x04");
+  auto magic = run({"--json", "magic.chk"});
+  EXPECT_EQ(magic.status, 1);
+  EXPECT_EQ(magic.out,
+            "{\n  \"file\": \"magic.chk\",\n  \"size\": 4,\n  \"records\": [],\n  \"error\": "
+            "{\"record\": null, \"offset\": 0, \"message\": \"not a chunk file: it starts with "
+            "50 4b 03 04, not the magic CHNK\"}\n}\n");
+}
+
+TEST_F(Chunkdump, VerifyGivesOneLinePerFile) {
+  compileSample();
+  write("empty.chk", "CHNK");
+  write("three.chk", "CHN");
+  write("long.chk", "CHNK" + recordHead("d", "d", 0, 9) + "abc");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--verify", "out.chk", "empty.chk"},
+       0,
+       "out.chk: ok, 3 records\nempty.chk: ok, 0 records\n",
+       ""},
+      {{"--verify", "three.chk", "out.chk", "long.chk", "missing.chk"},
+       1,
+       "out.chk: ok, 3 records\n",
+       "chunkdump: error: three.chk: not a chunk file: 3 bytes, fewer than the 4-byte magic\n"
+       "chunkdump: error: long.chk: record 0 at offset 4: length 9 runs past the end of the "
+       "file: 3 bytes follow the record head\n"
+       "chunkdump: error: missing.chk: cannot read: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[1];
+    EXPECT_EQ(r.out, c.out);
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
+TEST_F(Chunkdump, ExtractWritesEachPayloadAndNeverOverwritesSilently) {
+  compileSample();
+  auto r = run({"--extract", "unpacked", "out.chk"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "unpacked/0000-hero.bmp: 10 bytes\n"
+            "unpacked/0001-jump.wav: 500 bytes\n"
+            "unpacked/0002-level1.dat: 3 bytes\n"
+            "3 of 3 payloads written into unpacked\n");
+  EXPECT_EQ(read("unpacked/0000-hero.bmp"), read("hero.bmp"));
+  EXPECT_EQ(read("unpacked/0001-jump.wav"), read("jump.wav"));
+  EXPECT_EQ(read("unpacked/0002-level1.dat"), "lvl");
+
+  write("unpacked/0001-jump.wav", "mine");
+  auto again = run({"--extract=unpacked", "out.chk"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.err,
+            "chunkdump: error: unpacked/0000-hero.bmp: exists; not overwritten (--force replaces "
+            "it)\n"
+            "chunkdump: error: unpacked/0001-jump.wav: exists; not overwritten (--force replaces "
+            "it)\n"
+            "chunkdump: error: unpacked/0002-level1.dat: exists; not overwritten (--force "
+            "replaces it)\n");
+  EXPECT_EQ(again.out, "0 of 3 payloads written into unpacked\n");
+  EXPECT_EQ(read("unpacked/0001-jump.wav"), "mine");
+
+  auto forced = run({"--extract", "unpacked", "--force", "out.chk"});
+  EXPECT_EQ(forced.status, 0);
+  EXPECT_EQ(read("unpacked/0001-jump.wav"), read("jump.wav"));
+}
+
+// Ids and paths from the file cannot name anything outside the folder, not
+// even through a link planted there.
+TEST_F(Chunkdump, ExtractStaysInsideItsFolder) {
+  std::string file = "CHNK";
+  const char* ids[] = {"../../x", "\\..\\x", "..", ".", "/etc/x", "a\x01\x1b[2J\x7f\xff", "", "x."};
+  for (const char* id : ids) file += recordHead(id, "..\\..\\evil.sh", 0, 1) + "!";
+  file += recordHead("link", "", 0, 1) + "?";
+  write("hostile.chk", file);
+  fs::create_directories("deep/out");
+  fs::create_symlink(dir() / "victim", "deep/out/0008-link");
+  const auto before = namesIn(dir());
+
+  auto r = run({"--extract", "deep/out", "hostile.chk"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "chunkdump: error: deep/out/0008-link: exists; not overwritten (--force replaces "
+            "it)\n");
+  EXPECT_EQ(namesIn(dir() / "deep/out"),
+            (std::set<std::string>{"0000-.._.._x.sh", "0001-_.._x.sh", "0002-...sh", "0003-..sh",
+                                   "0004-_etc_x.sh", "0005-a___2J__.sh", "0006.sh", "0007-x..sh",
+                                   "0008-link"}));
+  EXPECT_EQ(namesIn(dir() / "deep"), std::set<std::string>{"out"});
+  EXPECT_EQ(namesIn(dir()), before);
+  EXPECT_FALSE(fs::exists(dir() / "victim"));
+
+  auto forced = run({"--extract", "deep/out", "--force", "hostile.chk"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_FALSE(fs::is_symlink("deep/out/0008-link"));
+  EXPECT_EQ(read("deep/out/0008-link"), "?");
+  EXPECT_FALSE(fs::exists(dir() / "victim"));
+}
+
+TEST_F(Chunkdump, HelpVersionAndUsageErrors) {
+  auto help = run({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: chunkdump [--json] FILE\n", 0), 0U);
+  EXPECT_EQ(help.err, "");
+  auto version = run({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("chunkdump ", 0), 0U);
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+
+  const std::string synopsis =
+      "usage: chunkdump [--json] FILE\n"
+      "       chunkdump --verify FILE...\n"
+      "       chunkdump --extract DIR [--force] FILE\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{}, "no chunk file given"},
+      {{"--verify"}, "no chunk file to verify"},
+      {{"a.chk", "b.chk"}, "one chunk file at a time (only --verify takes several)"},
+      {{"--bogus", "a.chk"}, "unknown option '--bogus'"},
+      {{"--json", "--verify", "a.chk"}, "--json and --verify cannot be used together"},
+      {{"a.chk", "--extract"}, "--extract needs a folder"},
+      {{"--extract=", "a.chk"}, "--extract needs a folder"},
+      {{"--force", "a.chk"}, "--force only goes with --extract"},
+  };
+  for (const Case& c : cases) {
+    auto r = run(c.args);
+    EXPECT_EQ(r.status, 2) << c.error;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "chunkdump: error: " + c.error + "\n" + synopsis);
+  }
+  // After "--" a name that looks like an option is a file.
+  auto dashed = run({"--", "--json"});
+  EXPECT_EQ(dashed.status, 1);
+  EXPECT_EQ(dashed.err, "chunkdump: error: --json: cannot read: No such file or directory\n");
+}
+
+}  // namespace

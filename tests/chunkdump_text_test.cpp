@@ -1,0 +1,72 @@
+// How chunkdump shows untrusted texts and names the files it extracts.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "display_text.h"
+#include "extract.h"
+
+namespace {
+
+struct TextCase {
+  std::string bytes;
+  std::string terminal;
+  std::string json;
+};
+
+TEST(DisplayText, TerminalAndJsonForms) {
+  const TextCase cases[] = {
+      {"assets\\hero.bmp", "assets\\hero.bmp", "\"assets\\\\hero.bmp\""},
+      {"say \"hi\"", "say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"\t\n\x1b\x7f", "\\x09\\x0a\\x1b\\x7f", "\"\\u0009\\u000a\\u001b\x7f\""},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb2", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb2",
+       "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb2\""},
+      // C1 controls, lone continuations, cut sequences, overlong forms, surrogates.
+      {"\xc2\x9b", "\\xc2\\x9b", "\"\xc2\x9b\""},
+      {"\x80\xff", "\\x80\\xff", "\"\\u0080\\u00ff\""},
+      {"a\xe2\x82", "a\\xe2\\x82", "\"a\\u00e2\\u0082\""},
+      {"\xc0\xaf", "\\xc0\\xaf", "\"\\u00c0\\u00af\""},
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80", "\"\\u00ed\\u00a0\\u0080\""},
+  };
+  for (const TextCase& c : cases) {
+    EXPECT_EQ(terminalText(c.bytes), c.terminal) << c.bytes;
+    EXPECT_EQ(jsonString(c.bytes), c.json) << c.bytes;
+  }
+  EXPECT_EQ(displayWidth("caf\xc3\xa9"), 4U);
+}
+
+TEST(DisplayText, Numbers) {
+  EXPECT_EQ(decimalText(0.8F), "0.8");
+  EXPECT_EQ(decimalText(0.8), "0.8");
+  EXPECT_EQ(decimalText(1.0F), "1");
+  EXPECT_EQ(jsonNumber(-0.25), "-0.25");
+  EXPECT_EQ(jsonNumber(1e300 * 1e300), "null");
+  EXPECT_EQ(hexText(0xff00ff), "0xff00ff");
+}
+
+struct NameCase {
+  std::size_t index;
+  std::string id;
+  std::string path;
+  std::string name;
+};
+
+TEST(ExtractName, OnePlainNameWhateverTheFileSays) {
+  const NameCase cases[] = {
+      {0, "hero", "assets\\hero.bmp", "0000-hero.bmp"},
+      {12345, "level-1_a", "assets/level.DAT", "12345-level-1_a.DAT"},
+      {1, "../../x", "", "0001-.._.._x"},
+      {2, "\\..\\x", "x", "0002-_.._x"},
+      {3, "..", "", "0003-._"},
+      {4, "", "", "0004"},
+      {5, "a b\x01\xff", "", "0005-a_b__"},
+      {6, "x", "dir.d\\noext", "0006-x"},
+      {7, "x", "a.toolongext", "0007-x"},
+      {8, "x", "a.b/c", "0008-x"},
+      {9, "x", "a.w\x01v", "0009-x"},
+      {10, "x", "trailing.", "0010-x"},
+  };
+  for (const NameCase& c : cases) EXPECT_EQ(extractName(c.index, c.id, c.path), c.name) << c.id;
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "chunkdump.h"
+
+#include <string>
+
+#include "chunkfile/mapped_file.h"
+#include "extract.h"
+#include "listing.h"
+#include "options.h"
+#include "report.h"
+
+#ifndef CHUNKDUMP_VERSION
+#define CHUNKDUMP_VERSION "0.0.0"
+#endif
+
+namespace {
+
+bool openChunkFile(Console& console, const std::string& name, chunkfile::MappedFile& file) {
+  std::string error;
+  if (file.open(name.c_str(), error)) return true;
+  reportFileError(console, name, "cannot read: " + error);
+  return false;
+}
+
+// One line per file: "FILE: ok, N records" on standard output, or its
+// problem on standard error.
+int verifyFiles(Console& console, const std::vector<std::string>& names) {
+  int status = 0;
+  for (const std::string& name : names) {
+    chunkfile::MappedFile file;
+    if (!openChunkFile(console, name, file)) {
+      status = 1;
+      continue;
+    }
+    chunkfile::RecordReader reader(file.bytes());
+    for (chunkfile::Record r; reader.next(r);) {
+    }
+    if (reader.failed()) {
+      reportFileError(console, name, reader.error().message());
+      status = 1;
+      continue;
+    }
+    console.out(name + ": ok, " + std::to_string(reader.count()) +
+                (reader.count() == 1 ? " record\n" : " records\n"));
+  }
+  return status;
+}
+
+}  // namespace
+
+int runChunkdump(int argc, const char* const* argv, Console& console) {
+  Options options;
+  std::string error;
+  if (!parseOptions(argc, argv, options, error)) {
+    reportError(console, error);
+    console.err(usageSynopsis());
+    return 2;
+  }
+  switch (options.mode) {
+    case Options::Mode::Help: console.out(helpText()); return 0;
+    case Options::Mode::Version: console.out("chunkdump " CHUNKDUMP_VERSION "\n"); return 0;
+    case Options::Mode::Verify: return verifyFiles(console, options.files);
+    default: break;
+  }
+  const std::string& name = options.files.front();
+  chunkfile::MappedFile file;
+  if (!openChunkFile(console, name, file)) return 1;
+  switch (options.mode) {
+    case Options::Mode::Json: return listRecordsAsJson(console, name, file.bytes());
+    case Options::Mode::Extract:
+      return extractRecords(console, name, file.bytes(), options.extractDir, options.force);
+    default: return listRecords(console, name, file.bytes());
+  }
+}

@@ -1,0 +1,15 @@
+// chunkdump: shows what a chunk file holds, checks it, or unpacks it.
+#include <cstdio>
+
+#include "chunkdump.h"
+#include "compiler/console.h"
+
+int main(int argc, char** argv) {
+  StandardConsole console;
+  const int status = runChunkdump(argc - 1, argv + 1, console);
+  if (std::fflush(stdout) != 0) {
+    console.err("chunkdump: error: cannot write standard output\n");
+    return 1;
+  }
+  return status;
+}

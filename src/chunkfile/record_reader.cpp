@@ -1,6 +1,7 @@
 #include "chunkfile/record_reader.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace chunkfile {
 namespace {

@@ -1,5 +1,6 @@
 #include "listing.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>

@@ -1,9 +1,11 @@
 // chunkc: packs the files that a script names into chunk files.
 #include <cstdio>
+#include <string>
 
 #include "compiler/command_line.h"
 #include "compiler/compiler.h"
 #include "compiler/console.h"
+#include "compiler/depfile.h"
 #include "platform/file.h"
 
 #ifndef CHUNKC_VERSION
@@ -15,13 +17,27 @@ int main(int argc, char** argv) {
   switch (commandLine.action) {
     case CommandLine::Action::Help: std::fputs(usageText(), stdout); return 0;
     case CommandLine::Action::Version: std::fputs("chunkc " CHUNKC_VERSION "\n", stdout); return 0;
-    case CommandLine::Action::UsageError: std::fputs(usageText(), stderr); return 2;
+    case CommandLine::Action::UsageError:
+      if (!commandLine.error.empty()) {
+        std::fprintf(stderr, "chunkc: error: %s\n", commandLine.error.c_str());
+      }
+      std::fputs(usageText(), stderr);
+      return 2;
     case CommandLine::Action::Compile: break;
   }
   platform::ignoreWriteSignals();
   StandardConsole console;
   CompilerState state;
-  const int status = compileScriptFile(state, commandLine.scriptPath.c_str(), console);
+  int status = compileScriptFile(state, commandLine.scriptPath.c_str(), console);
+  // Written after a run with errors too: a missing source stays named, so
+  // the build runs chunkc again once it exists.
+  std::string error;
+  if (!commandLine.depfilePath.empty() &&
+      !writeDepfile(commandLine.depfilePath, state.dependencies, error)) {
+    console.err("chunkc: error: cannot write depfile '" + commandLine.depfilePath + "': " + error +
+                "\n");
+    status = 1;
+  }
   if (std::fflush(stdout) != 0) {
     console.err("chunkc: error: cannot write standard output\n");
     return 1;

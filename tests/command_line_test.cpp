@@ -50,8 +50,67 @@ TEST(ParseCommandLine, JoinsArgumentsWithSingleSpaces) {
 
 TEST(ParseCommandLine, KnowsHelpVersionAndNoArguments) {
   EXPECT_EQ(parse({}).action, CommandLine::Action::UsageError);
+  EXPECT_EQ(parse({}).error, "");
   EXPECT_EQ(parse({"--help"}).action, CommandLine::Action::Help);
   EXPECT_EQ(parse({"--version"}).action, CommandLine::Action::Version);
+}
+
+TEST(ParseCommandLine, OptionsOnlyAtTheStart) {
+  using Action = CommandLine::Action;
+  struct Case {
+    std::vector<const char*> args;
+    Action action;
+    std::string scriptPath;
+    std::string depfilePath;
+    std::string error;
+  };
+  const std::string unknown = "' (a script whose name starts with '--' is given after '--')";
+  const Case cases[] = {
+      {{"s.chs"}, Action::Compile, "s.chs", "", ""},
+      {{"--depfile", "out.d", "s.chs"}, Action::Compile, "s.chs", "out.d", ""},
+      {{"--depfile", "out.d", "my", "s.chs"}, Action::Compile, "my s.chs", "out.d", ""},
+      // After the script, or after "--", everything is part of the path.
+      {{"s.chs", "--depfile", "d"}, Action::Compile, "s.chs --depfile d", "", ""},
+      {{"s.chs", "--help"}, Action::Compile, "s.chs --help", "", ""},
+      {{"--", "--help"}, Action::Compile, "--help", "", ""},
+      {{"--depfile", "d", "--", "--x", "y"}, Action::Compile, "--x y", "d", ""},
+      {{"--depfile", "--", "s.chs"}, Action::Compile, "s.chs", "--", ""},
+      {{"-", "x"}, Action::Compile, "- x", "", ""},
+      {{"-x"}, Action::Compile, "-x", "", ""},
+      {{"--depfile", "d", "--version"}, Action::Version, "", "d", ""},
+      {{"--help", "--bogus"}, Action::Help, "", "", ""},
+      {{"--bogus", "s.chs"}, Action::UsageError, "", "", "unknown option '--bogus" + unknown},
+      {{"--depfile=d", "s.chs"},
+       Action::UsageError,
+       "",
+       "",
+       "unknown option '--depfile=d" + unknown},
+      {{"--depfile"}, Action::UsageError, "", "", "option '--depfile' needs a file name"},
+      {{"--depfile", "", "s.chs"},
+       Action::UsageError,
+       "",
+       "",
+       "option '--depfile' needs a file name"},
+      {{"--depfile", "a", "--depfile", "b", "s"},
+       Action::UsageError,
+       "",
+       "",
+       "option '--depfile' given twice"},
+      {{"--depfile", "d"}, Action::UsageError, "", "", "no script given"},
+      {{"--"}, Action::UsageError, "", "", "no script given"},
+  };
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const char* a : c.args) joined += std::string("[") + a + "]";
+    SCOPED_TRACE(joined);
+    const CommandLine got = parse(c.args);
+    EXPECT_EQ(got.action, c.action);
+    if (got.action == Action::Compile) {
+      EXPECT_EQ(got.scriptPath, c.scriptPath);
+      EXPECT_EQ(got.depfilePath, c.depfilePath);
+    }
+    EXPECT_EQ(got.error, c.error);
+  }
 }
 
 }  // namespace

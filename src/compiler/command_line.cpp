@@ -1,6 +1,8 @@
 #include "compiler/command_line.h"
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 const char* scriptPathFromCommandLine(const char* commandLine) {
   const char* p = commandLine;
@@ -19,36 +21,71 @@ const char* scriptPathFromCommandLine(const char* commandLine) {
   return p;
 }
 
-CommandLine parseCommandLine(int argc, const char* const* argv) {
+namespace {
+
+bool startsWithDashes(const char* arg) {
+  return arg[0] == '-' && arg[1] == '-';
+}
+
+CommandLine usageError(std::string error) {
   CommandLine result;
-  if (argc <= 0) return result;
-  if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
-    result.action = CommandLine::Action::Help;
-    return result;
+  result.action = CommandLine::Action::UsageError;
+  result.error = std::move(error);
+  return result;
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(int argc, const char* const* argv) {
+  if (argc <= 0) return CommandLine{};
+  CommandLine result;
+  int i = 0;
+  while (i < argc && startsWithDashes(argv[i])) {
+    const char* option = argv[i++];
+    if (std::strcmp(option, "--") == 0) break;
+    if (std::strcmp(option, "--help") == 0) {
+      result.action = CommandLine::Action::Help;
+      return result;
+    }
+    if (std::strcmp(option, "--version") == 0) {
+      result.action = CommandLine::Action::Version;
+      return result;
+    }
+    if (std::strcmp(option, "--depfile") == 0) {
+      if (i == argc || argv[i][0] == '\0')
+        return usageError("option '--depfile' needs a file name");
+      if (!result.depfilePath.empty()) return usageError("option '--depfile' given twice");
+      result.depfilePath = argv[i++];
+      continue;
+    }
+    return usageError(std::string("unknown option '") + option +
+                      "' (a script whose name starts with '--' is given after '--')");
   }
-  if (argc == 1 && std::strcmp(argv[0], "--version") == 0) {
-    result.action = CommandLine::Action::Version;
-    return result;
-  }
+  if (i == argc) return usageError("no script given");
   result.action = CommandLine::Action::Compile;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0) result.scriptPath.push_back(' ');
+  for (int first = i; i < argc; ++i) {
+    if (i > first) result.scriptPath.push_back(' ');
     result.scriptPath.append(argv[i]);
   }
   return result;
 }
 
 const char* usageText() {
-  return "usage: chunkc SCRIPT\n"
+  return "usage: chunkc [--depfile FILE] [--] SCRIPT\n"
          "\n"
          "Packs the files that SCRIPT names into chunk files.\n"
          "A script path with spaces may be given as several arguments.\n"
          "\n"
-         "options:\n"
-         "  --help     show this text and exit\n"
-         "  --version  show the version and exit\n"
+         "options (only before the script):\n"
+         "  --help          show this text and exit\n"
+         "  --version       show the version and exit\n"
+         "  --depfile FILE  after the run, write the chunk files' "
+         "dependencies\n"
+         "                  to FILE in Makefile syntax, for make and ninja\n"
+         "  --              end of the options\n"
          "\n"
          "Messages go to standard output, errors to standard error.\n"
-         "Exit status: 0 when the run reported no error, 1 when it reported any,\n"
+         "Exit status: 0 when the run reported no error, 1 when it reported "
+         "any,\n"
          "2 for a usage error.\n";
 }

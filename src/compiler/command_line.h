@@ -13,11 +13,16 @@ const char* scriptPathFromCommandLine(const char* commandLine);
 struct CommandLine {
   enum class Action { Compile, Help, Version, UsageError };
   Action action = Action::UsageError;
-  std::string scriptPath;  // for Compile
+  std::string scriptPath;   // for Compile
+  std::string depfilePath;  // for Compile; empty when no depfile is asked for
+  std::string error;        // for UsageError: one line, empty when there were no arguments
 };
 
-// Arguments already split (argv without the program name): the script path
-// is all of them joined with single spaces, so `chunkc a b` reads "a b".
+// Arguments already split (argv without the program name). Options are only
+// recognised at the start: --help, --version, --depfile FILE and -- (the end
+// of the options); any other leading argument that starts with "--" is a
+// usage error. The script path is the rest of the arguments joined with
+// single spaces, so `chunkc a b` reads "a b".
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // The text that --help prints (and a usage error, on standard error).

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "chunkfile/format.h"
+#include "compiler/dependency_log.h"
 #include "compiler/diagnostics.h"
 #include "compiler/property_block.h"
 #include "platform/file.h"
@@ -42,6 +43,8 @@ struct CompilerState {
   PropertyBlock props;
   // Payload copy buffer, allocated when the first record is written.
   std::unique_ptr<unsigned char[]> copyBuffer;
+  // The script, every source opened or tried and every chunk file created.
+  DependencyLog dependencies;
 };
 
 // One compile: the state, the reader its tokens come from and where its

@@ -53,6 +53,7 @@ void endRecord(Compilation& c) {
   platform::File source;
   std::string error;
   std::uint64_t size = 0;
+  s.dependencies.addInput(platform::nativePath(path));
   if (!platform::openSource(path, &s.out.file, source, error) ||
       !platform::fileSize(source, size, error)) {
     c.diagnostics.print(std::string("(ID:") + id + ")" + path + " : unable to open file\n");

@@ -61,6 +61,10 @@ struct ConstBuffer {
   std::size_t size;
 };
 
+// A path as the script writes it, in the form this platform opens it: the
+// name that openSource and createOutput really use.
+std::string nativePath(const char* scriptPath);
+
 // Reads the whole script file at `path` (taken as it is) into one allocation
 // of size + 1 bytes whose last byte is NUL.
 bool readWholeFile(const char* path, std::unique_ptr<char[]>& text, std::size_t& size,

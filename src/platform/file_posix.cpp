@@ -25,16 +25,6 @@ bool fail(std::string& error) {
   return false;
 }
 
-// Scripts cannot write '/' inside a path (it ends a word), so they separate
-// directories with backslashes; POSIX wants slashes.
-std::string nativePath(const char* scriptPath) {
-  std::string path(scriptPath);
-  for (char& c : path) {
-    if (c == '\\') c = '/';
-  }
-  return path;
-}
-
 int openRetrying(const char* path, int flags, mode_t mode = 0) {
   int fd;
   do {
@@ -49,6 +39,16 @@ bool clearNonBlocking(int fd) {
 }
 
 }  // namespace
+
+// Scripts cannot write '/' inside a path (it ends a word), so they separate
+// directories with backslashes; POSIX wants slashes.
+std::string nativePath(const char* scriptPath) {
+  std::string path(scriptPath);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
 
 bool File::close() {
   if (native_ == kInvalid) return true;

@@ -1,0 +1,129 @@
+#include "compiler/depfile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string absolutePath(const std::string& path, const fs::path& base) {
+  fs::path p(path);
+  if (!p.is_absolute()) p = base / p;
+  return p.lexically_normal().string();
+}
+
+// Both make and ninja read a backslash run before an escaped byte as
+// escaped backslashes, so it is doubled there (as gcc does).
+void appendBackslashes(std::string& out, std::size_t count, bool beforeEscape) {
+  out.append(beforeEscape ? 2 * count : count, '\\');
+}
+
+bool writeText(const std::string& path, const std::string& text, std::string& error) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    error = std::generic_category().message(errno);
+    return false;
+  }
+  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  const int writeErrno = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!written || !closed) {
+    error = std::generic_category().message(written ? errno : writeErrno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool appendEscapedPath(std::string& out, std::string_view path) {
+  if (path.find_first_of("\t\r\n") != std::string_view::npos) return false;
+  std::size_t backslashes = 0;
+  for (const char c : path) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    const bool escaped = c == ' ' || c == '#';
+    appendBackslashes(out, backslashes, escaped);
+    backslashes = 0;
+    if (escaped) {
+      out.push_back('\\');
+    } else if (c == '$') {
+      out.push_back('$');
+    }
+    out.push_back(c);
+  }
+  // A backslash at the very end would join the next line.
+  appendBackslashes(out, backslashes, true);
+  return true;
+}
+
+std::string depfileText(const DependencyLog& log, const fs::path& base,
+                        std::vector<std::string>& unwritable) {
+  std::string targets;
+  std::unordered_set<std::string> targetPaths;
+  for (const std::string& output : log.outputs()) {
+    const std::string path = absolutePath(output, base);
+    std::string escaped;
+    if (!appendEscapedPath(escaped, path)) {
+      unwritable.push_back(output);
+      continue;
+    }
+    if (!targetPaths.insert(path).second) continue;
+    if (!targets.empty()) targets.push_back(' ');
+    targets += escaped;
+  }
+  if (targets.empty()) return {};
+
+  std::string rule = targets + ":";
+  std::string emptyRules;
+  std::unordered_set<std::string> inputPaths;
+  for (const std::string& input : log.inputs()) {
+    if (input.empty()) continue;
+    const std::string path = absolutePath(input, base);
+    // A source that is the chunk file itself (it cannot be packed) would
+    // make the target depend on itself.
+    if (targetPaths.count(path) != 0 || !inputPaths.insert(path).second) continue;
+    std::string escaped;
+    if (!appendEscapedPath(escaped, path)) {
+      unwritable.push_back(input);
+      continue;
+    }
+    rule += " \\\n  " + escaped;
+    emptyRules += escaped + ":\n";
+  }
+  return rule + "\n" + emptyRules;
+}
+
+bool writeDepfile(const std::string& path, const DependencyLog& log, std::string& error) {
+  std::error_code ec;
+  const fs::path base = fs::current_path(ec);
+  if (ec) {
+    error = "cannot find the current directory: " + ec.message();
+    return false;
+  }
+  std::vector<std::string> unwritable;
+  const std::string text = depfileText(log, base, unwritable);
+  const std::string temporary = path + ".tmp";
+  if (!writeText(temporary, text, error)) {
+    fs::remove(temporary, ec);
+    return false;
+  }
+  fs::rename(temporary, path, ec);
+  if (ec) {
+    error = ec.message();
+    fs::remove(temporary, ec);
+    return false;
+  }
+  if (!unwritable.empty()) {
+    error = "'" + unwritable.front() +
+            "' is left out: make and ninja cannot read a path with a TAB or "
+            "line break";
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,157 @@
+// --depfile: what the run records, how paths are escaped, and the file
+// chunkc writes.
+#include "compiler/depfile.h"
+
+#include "compiler/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(DepfileEscape, EscapesWhatMakeAndNinjaReadSpecially) {
+  struct Case {
+    const char* path;
+    const char* escaped;
+  };
+  const Case cases[] = {
+      {"/d/a.bin", "/d/a.bin"},
+      {"/d/my file.bin", "/d/my\\ file.bin"},
+      {"/d/a  b", "/d/a\\ \\ b"},
+      {"/d/#1.bin", "/d/\\#1.bin"},
+      {"/d/$x$", "/d/$$x$$"},
+      {"/d/%:;=", "/d/%:;="},
+      // Backslashes (Windows separators) stay single, except before an
+      // escaped byte or at the end, where they would escape it.
+      {"C:\\d\\a.bin", "C:\\d\\a.bin"},
+      {"C:\\d\\ x", "C:\\d\\\\\\ x"},
+      {"C:\\d\\#", "C:\\d\\\\\\#"},
+      {"C:\\d\\", "C:\\d\\\\"},
+  };
+  for (const Case& c : cases) {
+    std::string out = "x ";
+    EXPECT_TRUE(appendEscapedPath(out, c.path)) << c.path;
+    EXPECT_EQ(out, std::string("x ") + c.escaped) << c.path;
+  }
+  for (const char* unwritable : {"a\nb", "a\rb", "a\tb"}) {
+    std::string out = "x";
+    EXPECT_FALSE(appendEscapedPath(out, unwritable));
+    EXPECT_EQ(out, "x");
+  }
+}
+
+TEST(DepfileText, AbsolutePathsEachOnceWithEmptyRulesForThePrerequisites) {
+  DependencyLog log;
+  log.addInput("s.chs");
+  log.addOutput("out.chk");
+  log.addInput("a.bin");
+  log.addInput("sub/../a.bin");  // the same file, written otherwise
+  log.addInput("/abs/b.bin");
+  log.addInput("a.bin");
+  log.addInput("out.chk");  // a record that tried to pack its own chunk file
+  log.addOutput("./two.chk");
+  std::vector<std::string> unwritable;
+  EXPECT_EQ(depfileText(log, "/base", unwritable),
+            "/base/out.chk /base/two.chk: \\\n"
+            "  /base/s.chs \\\n"
+            "  /base/a.bin \\\n"
+            "  /abs/b.bin\n"
+            "/base/s.chs:\n"
+            "/base/a.bin:\n"
+            "/abs/b.bin:\n");
+  EXPECT_TRUE(unwritable.empty());
+}
+
+TEST(DepfileText, EmptyWithoutChunkFileAndUnwritablePathsLeftOut) {
+  std::vector<std::string> unwritable;
+  DependencyLog noOutput;
+  noOutput.addInput("s.chs");
+  EXPECT_EQ(depfileText(noOutput, "/base", unwritable), "");
+
+  DependencyLog log;
+  log.addOutput("out.chk");
+  log.addInput("line\nbreak");
+  log.addInput("a.bin");
+  EXPECT_EQ(depfileText(log, "/base", unwritable),
+            "/base/out.chk: \\\n  /base/a.bin\n/base/a.bin:\n");
+  EXPECT_EQ(unwritable, std::vector<std::string>{"line\nbreak"});
+}
+
+// The binary as a build runs it.
+class DepfileCli : public ::testing::Test {
+ protected:
+  void write(const std::string& name, const std::string& bytes) {
+    test::writeFile(dir_.path() / name, bytes);
+  }
+  test::RunResult run(const std::vector<std::string>& args) {
+    return test::runChunkc(args, dir_.path());
+  }
+  std::string depfile(const std::string& name = "out.d") {
+    return test::readFile(dir_.path() / name);
+  }
+  std::string abs(const std::string& name) { return (dir_.path() / name).string(); }
+
+  test::TempDir dir_;
+};
+
+TEST_F(DepfileCli, NamesChunkFilesScriptAndEverySourceTried) {
+  fs::create_directory(dir_.path() / "sub dir");
+  write("s.chs",
+        "chunk out.chk picture p file \"sub dir\\a.bin\" } data m "
+        "file missing.bin }\n"
+        "chunk sub\\two.chk data d file \"sub dir\\a.bin\" } }\n");
+  write("sub dir/a.bin", "abc");
+  fs::create_directory(dir_.path() / "sub");
+  const auto r = run({"--depfile", "out.d", "s.chs"});
+  // The run's own output is what it is without the option.
+  EXPECT_EQ(r.out,
+            "creating chunk file out.chk - \n"
+            "p : picture sub dir\\a.bin saved. 3+148 bytes\n"
+            "(ID:m)missing.bin : unable to open file\n"
+            "creating chunk file sub\\two.chk - \n"
+            "d : data sub dir\\a.bin saved. 3 bytes\n");
+  EXPECT_EQ(r.status, 1);
+  const std::string a = abs("sub") + "\\ dir/a.bin";
+  EXPECT_EQ(depfile(), abs("out.chk") + " " + abs("sub/two.chk") + ": \\\n  " + abs("s.chs") +
+                           " \\\n  " + a + " \\\n  " + abs("missing.bin") + "\n" + abs("s.chs") +
+                           ":\n" + a + ":\n" + abs("missing.bin") + ":\n");
+  EXPECT_FALSE(fs::exists(dir_.path() / "out.d.tmp"));
+}
+
+TEST_F(DepfileCli, ScriptThatCannotBeReadGivesAnEmptyDepfile) {
+  write("out.d", "stale");
+  const auto r = run({"--depfile", "out.d", "missing.chs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "chunkc: error: cannot read script 'missing.chs': No such "
+            "file or directory\n");
+  EXPECT_EQ(depfile(), "");
+}
+
+TEST_F(DepfileCli, DepfileThatCannotBeWrittenIsAnErrorAfterTheRun) {
+  write("s.chs", "chunk out.chk }\n");
+  const auto r = run({"--depfile", "no\\dir/out.d", "s.chs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "creating chunk file out.chk - \n");
+  EXPECT_EQ(r.err,
+            "chunkc: error: cannot write depfile 'no\\dir/out.d': No "
+            "such file or directory\n");
+  EXPECT_EQ(test::readFile(dir_.path() / "out.chk"), "CHNK");
+}
+
+TEST_F(DepfileCli, UsageErrorsNameTheProblemFirst) {
+  const auto r = run({"--depfile"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            std::string("chunkc: error: option '--depfile' needs a file name\n") + usageText());
+}
+
+}  // namespace

@@ -1,0 +1,46 @@
+# Install rules, the CMake package (find_package(chunkc)) and the Debian
+# package that CPack builds from them.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(CHUNKC_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/chunkc")
+
+install(TARGETS chunkc EXPORT chunkcTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES docs/man/chunkc.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+# chunkdump and the reader library, when this tree has them.
+if(TARGET chunkdump)
+  install(TARGETS chunkdump EXPORT chunkcTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+  install(FILES docs/man/chunkdump.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+endif()
+if(TARGET chunkfile)
+  install(TARGETS chunkfile EXPORT chunkcTargets
+          ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+          INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+  install(DIRECTORY src/chunkfile/ DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/chunkfile"
+          FILES_MATCHING PATTERN "*.h")
+endif()
+
+install(EXPORT chunkcTargets NAMESPACE chunkc:: DESTINATION "${CHUNKC_CMAKE_DIR}")
+configure_package_config_file(cmake/chunkcConfig.cmake.in
+  "${PROJECT_BINARY_DIR}/chunkcConfig.cmake" INSTALL_DESTINATION "${CHUNKC_CMAKE_DIR}")
+write_basic_package_version_file("${PROJECT_BINARY_DIR}/chunkcConfigVersion.cmake"
+  COMPATIBILITY SameMinorVersion)
+install(FILES
+  "${PROJECT_BINARY_DIR}/chunkcConfig.cmake"
+  "${PROJECT_BINARY_DIR}/chunkcConfigVersion.cmake"
+  cmake/chunkcFunctions.cmake
+  DESTINATION "${CHUNKC_CMAKE_DIR}")
+
+set(CPACK_PACKAGE_NAME chunkc)
+set(CPACK_PACKAGE_VENDOR "chunkc developers")
+set(CPACK_PACKAGE_CONTACT "chunkc developers <chunkc@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY chunkc)
+set(CPACK_GENERATOR DEB)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION devel)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+include(CPack)

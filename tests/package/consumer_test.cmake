@@ -1,0 +1,71 @@
+# Installs chunkc into a temporary prefix, builds the consumer project
+# against it with one generator, then edits its sources one at a time and
+# checks that only the chunk file is packed again.
+#
+# cmake -DBUILD_DIR=<chunkc build> -DCONSUMER_DIR=<consumer> -DWORK_DIR=<scratch>
+#       -DGENERATOR=<generator> -P consumer_test.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}")
+  endif()
+  set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+# Builds and checks what ran: expect_packing and expect_compiling are TRUE or FALSE.
+function(build_and_expect build expect_packing expect_compiling)
+  run("${CMAKE_COMMAND}" --build "${build}")
+  string(FIND "${output}" "Packing assets.chs with chunkc" packing)
+  string(REGEX MATCH "Building CXX|Linking CXX" compiling "${output}")
+  if(NOT packing EQUAL -1)
+    set(packed TRUE)
+  else()
+    set(packed FALSE)
+  endif()
+  if(compiling)
+    set(compiled TRUE)
+  else()
+    set(compiled FALSE)
+  endif()
+  if(NOT packed STREQUAL expect_packing OR NOT compiled STREQUAL expect_compiling)
+    message(FATAL_ERROR "expected packing ${expect_packing}, compiling ${expect_compiling}; "
+                        "got ${packed}, ${compiled}:\n${output}")
+  endif()
+endfunction()
+
+function(expect_in_chunk_file chunk_file text)
+  file(READ "${chunk_file}" bytes HEX)
+  string(HEX "${text}" wanted)
+  string(FIND "${bytes}" "${wanted}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "${chunk_file} does not hold '${text}'")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(prefix "${WORK_DIR}/prefix")
+run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+
+set(source "${WORK_DIR}/source")
+set(build "${WORK_DIR}/build")
+file(COPY "${CONSUMER_DIR}/" DESTINATION "${source}")
+run("${CMAKE_COMMAND}" -S "${source}" -B "${build}" -G "${GENERATOR}"
+    "-DCMAKE_PREFIX_PATH=${prefix}")
+
+build_and_expect("${build}" TRUE TRUE)
+expect_in_chunk_file("${source}/assets.chk" "hero-v1")
+build_and_expect("${build}" FALSE FALSE)
+
+# Past the file system's time resolution, so the edit is seen as newer.
+run("${CMAKE_COMMAND}" -E sleep 1.1)
+file(WRITE "${source}/art/hero image.bmp" "hero-v2")
+build_and_expect("${build}" TRUE FALSE)
+expect_in_chunk_file("${source}/assets.chk" "hero-v2")
+build_and_expect("${build}" FALSE FALSE)
+
+run("${CMAKE_COMMAND}" -E sleep 1.1)
+file(WRITE "${source}/level.dat" "level-v2")
+build_and_expect("${build}" TRUE FALSE)
+expect_in_chunk_file("${source}/assets.chk" "level-v2")

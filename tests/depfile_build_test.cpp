@@ -42,10 +42,12 @@ const BuildTool kTools[] = {
               ": pack s.chs\n";
      },
      "ninja"},
+    // The deps log ignores the depfile's target, so the output may be
+    // named relative to the build directory.
     {"ninja_deps_log", "build.ninja",
-     [](const std::string& output) {
-       return "rule pack\n  command = " + kPack + "\n  depfile = out.d\n  deps = gcc\nbuild " +
-              output + ": pack s.chs\n";
+     [](const std::string& /*output*/) {
+       return "rule pack\n  command = " + kPack +
+              "\n  depfile = out.d\n  deps = gcc\nbuild out.chk: pack s.chs\n";
      },
      "ninja"},
 };

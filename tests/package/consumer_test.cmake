@@ -35,6 +35,20 @@ function(build_and_expect build expect_packing expect_compiling)
   endif()
 endfunction()
 
+# A build whose chunkc run reports an error fails, every time until the
+# error is gone.
+function(build_and_expect_failure build)
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" RESULT_VARIABLE rc
+                  OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(rc EQUAL 0)
+    message(FATAL_ERROR "expected the build to fail:\n${out}")
+  endif()
+  string(FIND "${out}" "extra.bin : unable to open file" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "expected chunkc to report extra.bin:\n${out}")
+  endif()
+endfunction()
+
 function(expect_in_chunk_file chunk_file text)
   file(READ "${chunk_file}" bytes HEX)
   string(HEX "${text}" wanted)
@@ -69,3 +83,16 @@ run("${CMAKE_COMMAND}" -E sleep 1.1)
 file(WRITE "${source}/level.dat" "level-v2")
 build_and_expect("${build}" TRUE FALSE)
 expect_in_chunk_file("${source}/assets.chk" "level-v2")
+
+# A source that is missing fails the build until it exists.
+run("${CMAKE_COMMAND}" -E sleep 1.1)
+file(READ "${source}/assets.chs" script)
+string(REPLACE "data level" "data extra { file extra.bin ; }\n    data level" script "${script}")
+file(WRITE "${source}/assets.chs" "${script}")
+build_and_expect_failure("${build}")
+build_and_expect_failure("${build}")
+file(WRITE "${source}/extra.bin" "extra-v1")
+build_and_expect("${build}" TRUE FALSE)
+expect_in_chunk_file("${source}/assets.chk" "extra-v1")
+expect_in_chunk_file("${source}/assets.chk" "level-v2")
+build_and_expect("${build}" FALSE FALSE)

@@ -52,8 +52,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       return result;
     }
     if (std::strcmp(option, "--depfile") == 0) {
-      if (i == argc || argv[i][0] == '\0')
+      if (i == argc || argv[i][0] == '\0') {
         return usageError("option '--depfile' needs a file name");
+      }
       if (!result.depfilePath.empty()) return usageError("option '--depfile' given twice");
       result.depfilePath = argv[i++];
       continue;

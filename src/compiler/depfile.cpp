@@ -121,8 +121,7 @@ bool writeDepfile(const std::string& path, const DependencyLog& log, std::string
   }
   if (!unwritable.empty()) {
     error = "'" + unwritable.front() +
-            "' is left out: make and ninja cannot read a path with a TAB or "
-            "line break";
+            "' is left out: make and ninja cannot read a path with a TAB or line break";
     return false;
   }
   return true;

@@ -5,21 +5,13 @@ include(CMakePackageConfigHelpers)
 
 set(CHUNKC_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/chunkc")
 
-install(TARGETS chunkc EXPORT chunkcTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-install(FILES docs/man/chunkc.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+install(TARGETS chunkc chunkdump EXPORT chunkcTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+install(FILES docs/man/chunkc.1 docs/man/chunkdump.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
-# chunkdump and the reader library, when this tree has them.
-if(TARGET chunkdump)
-  install(TARGETS chunkdump EXPORT chunkcTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-  install(FILES docs/man/chunkdump.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
-endif()
-if(TARGET chunkfile)
-  install(TARGETS chunkfile EXPORT chunkcTargets
-          ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
-          INCLUDES DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
-  install(DIRECTORY src/chunkfile/ DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/chunkfile"
-          FILES_MATCHING PATTERN "*.h")
-endif()
+# The reader library, for games and tools that load chunk files.
+install(TARGETS chunkfile EXPORT chunkcTargets ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
+install(DIRECTORY src/chunkfile/ DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/chunkfile"
+        FILES_MATCHING PATTERN "*.h")
 
 install(EXPORT chunkcTargets NAMESPACE chunkc:: DESTINATION "${CHUNKC_CMAKE_DIR}")
 configure_package_config_file(cmake/chunkcConfig.cmake.in

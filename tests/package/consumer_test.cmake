@@ -70,6 +70,11 @@ run("${CMAKE_COMMAND}" -S "${source}" -B "${build}" -G "${GENERATOR}"
 
 build_and_expect("${build}" TRUE TRUE)
 expect_in_chunk_file("${source}/assets.chk" "hero-v1")
+# The game reads it with the installed reader library.
+run("${build}/game" "${source}/assets.chk")
+if(NOT output STREQUAL "hero 1 hero-v1\nlevel 0 level-v1\n")
+  message(FATAL_ERROR "the game read:\n${output}")
+endif()
 build_and_expect("${build}" FALSE FALSE)
 
 # Past the file system's time resolution, so the edit is seen as newer.

@@ -37,13 +37,17 @@ constexpr std::array<Statement, std::size(kKeywordNames)> kStatements = {{
     {true, dataStatement},         // data
 }};
 
+// Kept out of line: building the message would otherwise weigh on the
+// token loop, which runs for every token of the script.
+[[gnu::noinline]] void reportCutToken(Compilation& c) {
+  c.errorHere("token longer than " + std::to_string(ScriptReader::kMaxTokenSize) +
+              " bytes; cut to its first " + std::to_string(ScriptReader::kMaxTokenSize));
+}
+
 // The next token, with an error for one that had to be cut.
-const char* nextToken(Compilation& c) {
+inline const char* nextToken(Compilation& c) {
   const char* token = c.reader.nextToken();
-  if (token != nullptr && c.reader.tokenWasCut()) {
-    c.errorHere("token longer than " + std::to_string(ScriptReader::kMaxTokenSize) +
-                " bytes; cut to its first " + std::to_string(ScriptReader::kMaxTokenSize));
-  }
+  if (token != nullptr && c.reader.tokenWasCut()) [[unlikely]] reportCutToken(c);
   return token;
 }
 

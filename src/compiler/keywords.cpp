@@ -1,15 +1,68 @@
 #include "compiler/keywords.h"
 
+#include <array>
+
 namespace {
 
 constexpr unsigned char foldAscii(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-Keyword matchIf(std::string_view token, Keyword candidate) {
-  return equalsFoldingAscii(token, kKeywordNames[static_cast<std::size_t>(candidate)])
-             ? candidate
-             : Keyword::None;
+constexpr std::size_t kLongestKeyword = 9;  // layertype
+
+// The one keyword that a token's length and first byte can spell, else None.
+// No two keywords share both, so one comparison then decides; a table read
+// costs less than a chain of comparisons or a jump table on every token.
+using CandidateTable = std::array<std::array<Keyword, 256>, kLongestKeyword + 1>;
+
+constexpr CandidateTable makeCandidateTable() {
+  CandidateTable table{};
+  for (std::size_t i = 1; i < std::size(kKeywordNames); ++i) {
+    const std::string_view name = kKeywordNames[i];
+    const auto first = static_cast<unsigned char>(name[0]);
+    for (const unsigned char spelling : {first, static_cast<unsigned char>(first ^ 0x20)}) {
+      if (foldAscii(spelling) != first) continue;  // only a letter has a second spelling
+      table[name.size()][spelling] = static_cast<Keyword>(i);
+    }
+  }
+  return table;
+}
+
+constexpr CandidateTable kCandidates = makeCandidateTable();
+
+constexpr bool candidatesAreUnique() {
+  for (std::size_t i = 1; i < std::size(kKeywordNames); ++i) {
+    const std::string_view name = kKeywordNames[i];
+    if (name.size() > kLongestKeyword) return false;
+    if (kCandidates[name.size()][static_cast<unsigned char>(name[0])] != static_cast<Keyword>(i))
+      return false;
+  }
+  return true;
+}
+static_assert(candidatesAreUnique(), "two keywords share their length and first letter");
+
+// Keywords longer than one byte are lower-case letters only, so a token byte
+// matches one exactly when it equals it with bit 5 set: that folds A-Z and
+// nothing else onto a letter.
+constexpr bool longKeywordsAreLetters() {
+  for (std::size_t i = 1; i < std::size(kKeywordNames); ++i) {
+    const std::string_view name = kKeywordNames[i];
+    if (name.size() == 1) continue;
+    for (const char c : name) {
+      if (c < 'a' || c > 'z') return false;
+    }
+  }
+  return true;
+}
+static_assert(longKeywordsAreLetters());
+
+// Compares without a branch per byte; `letters` holds lower-case letters.
+bool matchesLetters(std::string_view token, std::string_view letters) {
+  unsigned difference = 0;
+  for (std::size_t i = 0; i < letters.size(); ++i) {
+    difference |= (static_cast<unsigned char>(token[i]) | 0x20U) ^ static_cast<unsigned char>(letters[i]);
+  }
+  return difference == 0;
 }
 
 }  // namespace
@@ -23,44 +76,11 @@ bool equalsFoldingAscii(std::string_view text, std::string_view lowerCase) {
   return true;
 }
 
-// The length and the first letter pick the one candidate; one comparison
-// then decides.
 Keyword lookupKeyword(std::string_view token) {
-  if (token.empty()) return Keyword::None;
-  const unsigned char first = foldAscii(static_cast<unsigned char>(token[0]));
-  switch (token.size()) {
-    case 1:
-      switch (first) {
-        case '{': return Keyword::OpenBrace;
-        case '}': return Keyword::CloseBrace;
-        case ';': return Keyword::Semicolon;
-        default: return Keyword::None;
-      }
-    case 4:
-      switch (first) {
-        case 'f': return matchIf(token, Keyword::File);
-        case 'm': return matchIf(token, Keyword::Mask);
-        case 'w': return matchIf(token, Keyword::Wave);
-        case 'l': return matchIf(token, Keyword::Loop);
-        case 'd': return matchIf(token, Keyword::Data);
-        default: return Keyword::None;
-      }
-    case 5: return first == 'c' ? matchIf(token, Keyword::Chunk) : Keyword::None;
-    case 6:
-      switch (first) {
-        case 's': return matchIf(token, Keyword::SysMem);
-        case 'v': return matchIf(token, Keyword::Volume);
-        default: return Keyword::None;
-      }
-    case 7:
-      switch (first) {
-        case 'p': return matchIf(token, Keyword::Picture);
-        case 'o': return matchIf(token, Keyword::Opacity);
-        case 'b': return matchIf(token, Keyword::Balance);
-        default: return Keyword::None;
-      }
-    case 8: return first == 'c' ? matchIf(token, Keyword::ColorKey) : Keyword::None;
-    case 9: return first == 'l' ? matchIf(token, Keyword::LayerType) : Keyword::None;
-    default: return Keyword::None;
-  }
+  if (token.empty() || token.size() > kLongestKeyword) return Keyword::None;
+  const Keyword candidate = kCandidates[token.size()][static_cast<unsigned char>(token[0])];
+  if (candidate == Keyword::None || token.size() == 1) return candidate;
+  // Same length as the candidate; its first byte matches already.
+  const std::string_view name = kKeywordNames[static_cast<std::size_t>(candidate)];
+  return matchesLetters(token.substr(1), name.substr(1)) ? candidate : Keyword::None;
 }

@@ -31,6 +31,22 @@ inline CharClass classOf(unsigned char c) {
   return kClass[c];
 }
 
+// Where a comment's scan has to stop and look: the bytes that may end it,
+// and the end of the text.
+constexpr std::array<bool, 256> makeStopTable(std::initializer_list<unsigned char> stops) {
+  std::array<bool, 256> table{};
+  table[0x00] = true;
+  for (unsigned char c : stops) table[c] = true;
+  return table;
+}
+
+constexpr std::array<bool, 256> kLineCommentStop = makeStopTable({'\n', '\r'});
+constexpr std::array<bool, 256> kBlockCommentStop = makeStopTable({'/'});
+
+// Most runs of ordinary bytes are short: copying a fixed 16 bytes takes two
+// moves where a copy of any length would loop or call.
+constexpr std::size_t kShortRun = 16;
+
 }  // namespace
 
 ScriptReader::ScriptReader(const char* path) {
@@ -40,6 +56,7 @@ ScriptReader::ScriptReader(const char* path) {
     return;
   }
   cur_ = reinterpret_cast<const unsigned char*>(text_.get());
+  end_ = cur_ + size;
 }
 
 ScriptReader ScriptReader::fromText(std::string_view text) {
@@ -48,16 +65,39 @@ ScriptReader ScriptReader::fromText(std::string_view text) {
   if (!text.empty()) std::memcpy(reader.text_.get(), text.data(), text.size());
   reader.text_[text.size()] = '\0';
   reader.cur_ = reinterpret_cast<const unsigned char*>(reader.text_.get());
+  reader.end_ = reader.cur_ + text.size();
   return reader;
 }
 
+namespace {
+
+// The first byte after the run of ordinary bytes that starts at `p`.
+inline const unsigned char* ordinaryRunEnd(const unsigned char* p) {
+  while (classOf(*p) == Ordinary) ++p;
+  return p;
+}
+
+// Copies `count` bytes to `out`, where both sides have room for kShortRun
+// bytes when `shortCopy` is set. The extra bytes copied lie behind the
+// token's NUL or are overwritten later.
+inline void copyRun(char* out, const unsigned char* bytes, std::size_t count, bool shortCopy) {
+  if (shortCopy) {
+    std::memcpy(out, bytes, kShortRun);
+  } else {
+    std::memcpy(out, bytes, count);
+  }
+}
+
+}  // namespace
+
 void ScriptReader::append(const unsigned char* bytes, std::size_t count) {
-  std::size_t room = kMaxTokenSize - len_;
+  const std::size_t room = kMaxTokenSize - len_;
   if (count > room) {
     count = room;
     cut_ = true;
   }
-  std::memcpy(token_ + len_, bytes, count);
+  const bool shortCopy = count <= kShortRun && room >= kShortRun && bytes + kShortRun <= end_ + 1;
+  copyRun(token_ + len_, bytes, count, shortCopy);
   len_ += count;
 }
 
@@ -68,19 +108,48 @@ const char* ScriptReader::finishToken() {
 
 const char* ScriptReader::nextToken() {
   if (!text_) return nullptr;
+  const unsigned char* p = cur_;
+  // Most tokens are a plain word between blanks, or a punctuation byte
+  // after a blank: take those straight, and leave quotes, comments, long
+  // words and the end of the text to the full scan.
+  while (classOf(*p) == Blank) ++p;
+  if (classOf(*p) == Ordinary) {
+    const unsigned char* after = ordinaryRunEnd(p + 1);
+    const auto count = static_cast<std::size_t>(after - p);
+    if (classOf(*after) == Blank && count <= kMaxTokenSize) {
+      copyRun(token_, p, count, count <= kShortRun && p + kShortRun <= end_ + 1);
+      token_[count] = '\0';
+      len_ = count;
+      cut_ = false;
+      tokenStart_ = p;
+      cur_ = after + 1;
+      return token_;
+    }
+  } else if (classOf(*p) == Punctuation) {
+    token_[0] = static_cast<char>(*p);
+    token_[1] = '\0';
+    len_ = 1;
+    cut_ = false;
+    tokenStart_ = p;
+    cur_ = p + 1;
+    return token_;
+  }
+  return scanToken(p);
+}
+
+const char* ScriptReader::scanToken(const unsigned char* p) {
   len_ = 0;
   cut_ = false;
   tokenStart_ = nullptr;
   bool inQuote = false;
-  const unsigned char* p = cur_;
   for (;;) {
     const unsigned char ch = *p++;
     switch (classOf(ch)) {
       case Ordinary: {
-        const unsigned char* run = p - 1;
-        while (classOf(*p) == Ordinary) ++p;
-        if (tokenStart_ == nullptr) tokenStart_ = run;
-        append(run, static_cast<std::size_t>(p - run));
+        if (tokenStart_ == nullptr) tokenStart_ = p - 1;
+        const unsigned char* after = ordinaryRunEnd(p);
+        append(p - 1, static_cast<std::size_t>(after - (p - 1)));
+        p = after;
         break;
       }
       case End:
@@ -111,12 +180,13 @@ const char* ScriptReader::nextToken() {
           // opening '*' counts, so "/*/" is a whole comment.
           const unsigned char* q = p + 1;
           for (;;) {
+            while (!kBlockCommentStop[*q]) ++q;
             if (*q == '\0') {
               cur_ = q;
               tokenStart_ = nullptr;
               return nullptr;
             }
-            if (*q == '/' && q[-1] == '*') break;
+            if (q[-1] == '*') break;
             ++q;
           }
           p = q + 1;
@@ -125,14 +195,11 @@ const char* ScriptReader::nextToken() {
         if (*p == '/') {
           // Line comment: ends after the first CR or LF, which it consumes.
           const unsigned char* q = p + 1;
-          for (;;) {
-            if (*q == '\0') {
-              cur_ = q;
-              tokenStart_ = nullptr;
-              return nullptr;
-            }
-            if (*q == '\n' || *q == '\r') break;
-            ++q;
+          while (!kLineCommentStop[*q]) ++q;
+          if (*q == '\0') {
+            cur_ = q;
+            tokenStart_ = nullptr;
+            return nullptr;
           }
           p = q + 1;
           break;

@@ -53,10 +53,14 @@ class ScriptReader {
  private:
   ScriptReader() = default;
   void append(const unsigned char* bytes, std::size_t count);
+  // The full scan, from `p` on, for the tokens that nextToken does not
+  // take straight.
+  const char* scanToken(const unsigned char* p);
   const char* finishToken();
 
   std::unique_ptr<char[]> text_;        // the script and one NUL after it
   const unsigned char* cur_ = nullptr;  // next byte to examine
+  const unsigned char* end_ = nullptr;  // the NUL after the text
   char token_[kMaxTokenSize + 1] = {};
   std::size_t len_ = 0;
   bool cut_ = false;

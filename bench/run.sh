@@ -1,0 +1,191 @@
+#!/usr/bin/env bash
+# Times chunkc against the fastest program that does the same I/O:
+#   large   4 sources of 256 MiB, one record each, against cat writing the
+#           very same chunk file (magic and record heads as small files,
+#           interleaved with the sources);
+#   small   20,000 sources of 4 KiB, one record each, against cat of the
+#           sources alone;
+#   script  a script of about 100 MiB with many statements, comments and
+#           quotes but few records, against wc -w of the same script;
+#   memory  chunkc's peak resident memory on the large corpus.
+# Prints one line per corpus with the median times and their ratio.
+#
+#   bench/run.sh [--small] [CHUNKC [CHUNKC_BENCH]]
+#
+# --small uses tiny corpora and a few runs, judges no goal, and takes a few
+# seconds: it keeps the benchmarks building and running in CI. CHUNKC and
+# CHUNKC_BENCH default to the programs of the default build preset; the
+# second (the Google Benchmark program) is run when it exists.
+# The corpora live in a temporary folder that is removed at the end.
+set -euo pipefail
+export LC_ALL=C  # wc -w is fastest in the C locale: the harder reference
+
+root="$(cd "$(dirname "$0")/.." && pwd)"
+small=0
+if [ "${1:-}" = "--small" ]; then
+  small=1
+  shift
+fi
+chunkc="$(realpath "${1:-$root/build/default/chunkc}")"
+chunkc_bench="${2:-$root/build/default/bench/chunkc_bench}"
+[ -x "$chunkc" ] || {
+  echo "bench: no chunkc at $chunkc; build it first (cmake --workflow --preset test)" >&2
+  exit 2
+}
+
+missing=()
+command -v hyperfine >/dev/null || missing+=(hyperfine)
+[ -x /usr/bin/time ] || missing+=(time)
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+if [ $small = 1 ]; then
+  large_count=4 large_mib=1 small_count=200 script_mib=1 runs=3
+else
+  large_count=4 large_mib=256 small_count=20000 script_mib=100 runs=7
+fi
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/chunkc-bench.XXXXXX")"
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# Prints the 4 bytes of a number as unsigned 32-bit little-endian.
+le32() {
+  printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $(($1 & 255)) $((($1 >> 8) & 255)) \
+    $((($1 >> 16) & 255)) $((($1 >> 24) & 255)))"
+}
+
+# A text in a zero-filled field of $2 bytes.
+field() {
+  printf '%s' "$1"
+  head -c $(($2 - ${#1})) /dev/zero
+}
+
+# Times the reference and chunkc side by side; sets r and c to their medians.
+medians() {
+  local reference="$1" candidate="$2"
+  hyperfine --style none --warmup 1 --runs $runs --export-csv times.csv \
+    "$reference" "$candidate" >/dev/null 2>hyperfine.err || {
+    cat hyperfine.err >&2
+    return 1
+  }
+  # command,mean,stddev,median,user,system,min,max
+  read -r r c < <(awk -F, 'NR == 2 { r = $4 } NR == 3 { c = $4 } END { print r, c }' times.csv)
+}
+
+report() {
+  local name="$1" reference="$2" r="$3" c="$4" goal="$5"
+  local verdict
+  verdict="$(awk -v r="$r" -v c="$c" -v g="$goal" -v small=$small 'BEGIN {
+    ratio = c / r
+    if (small) printf "%.2f", ratio
+    else printf "%.2f (goal <= %.2f: %s)", ratio, g, ratio <= g ? "met" : "MISSED"
+  }')"
+  printf '%-7s chunkc %8.3f s   %-6s %8.3f s   ratio %s\n' "$name" "$c" "$reference" "$r" "$verdict"
+}
+
+# --- large: few big sources ---------------------------------------------------
+{
+  echo "chunk large.chk"
+  echo "{"
+  for i in $(seq 0 $((large_count - 1))); do
+    echo "  picture p$i { file big$i.bin ; }"
+  done
+  echo "}"
+} >large.chs
+cat_args=(magic)
+printf 'CHNK' >magic
+for i in $(seq 0 $((large_count - 1))); do
+  head -c $((large_mib << 20)) /dev/urandom >"big$i.bin"
+  # Record head and the picture's property image (all zero here).
+  {
+    field "p$i" 128
+    field "big$i.bin" 128
+    le32 1
+    le32 $(((large_mib << 20) + 148))
+    head -c 148 /dev/zero
+  } >"head$i"
+  cat_args+=("head$i" "big$i.bin")
+done
+"$chunkc" large.chs >/dev/null
+cat "${cat_args[@]}" >reference.chk
+cmp -s large.chk reference.chk || {
+  echo "bench: chunkc's large.chk differs from the reference bytes" >&2
+  exit 1
+}
+medians "cat ${cat_args[*]} >reference.chk" "$chunkc large.chs >/dev/null"
+report large cat "$r" "$c" 1.00
+
+# Peak memory while the large corpus is packed.
+peak_kib="$(/usr/bin/time -v "$chunkc" large.chs 2>&1 >/dev/null |
+  awk -F': ' '/Maximum resident set size/ { print $2 }')"
+script_kib=$(($(stat -c %s large.chs) / 1024))
+awk -v p="$peak_kib" -v s="$script_kib" -v small=$small 'BEGIN {
+  above = (p - s) / 1024
+  printf "memory  peak %.1f MiB on the large corpus, %.1f MiB above the script", p / 1024, above
+  if (!small) printf " (goal <= 8 MiB above: %s)", above <= 8 ? "met" : "MISSED"
+  printf "\n"
+}'
+rm -f big*.bin large.chk reference.chk
+
+# --- small: many little sources -----------------------------------------------
+mkdir s
+head -c $((small_count * 4096)) /dev/urandom | (cd s && split -b 4096 -a 5 -d - f)
+{
+  echo "chunk small.chk"
+  echo "{"
+  for f in s/f*; do
+    echo "  data ${f#s/} { file s\\${f#s/} ; }"
+  done
+  echo "}"
+} >small.chs
+medians "cat s/f* >reference.out" "$chunkc small.chs >/dev/null"
+report small cat "$r" "$c" 1.15
+rm -rf s small.chk reference.out
+
+# --- script: many statements, few records -------------------------------------
+# One block of statements, comments and quoted texts; it starts records but
+# ends none, so only the last lines of the script save records.
+cat >block.chs <<'EOF'
+// Sprites of the second level: drawn with light added, magenta transparent.
+picture "hero walking left" {
+    file "assets\sprites\hero walking left.bmp" ;
+    layertype addition ; opacity 0.75 ; colorkey ff00ff ; sysmem ;
+    /* the glow layer sits above the scene
+       and is kept in system memory */
+    layertype light ; mask 00ff00 ; opacity 1.0 ;
+wave "footsteps on gravel" {
+    file assets\sounds\footsteps.wav ; volume 0.8 ; balance -0.25 ; loop ;
+    notes about the mix that are not keywords and so are skipped by chunkc
+data level2 { file assets\levels\level2.dat ; // the tile map
+EOF
+block_bytes=$(stat -c %s block.chs)
+repeats=$(((script_mib << 20) / block_bytes))
+printf 'xyz' >payload.bin
+{
+  echo "chunk script.chk {"
+  # Doubling keeps this fast: a few cat calls build the whole text.
+  cp block.chs body
+  while [ $(($(stat -c %s body) * 2)) -le $((repeats * block_bytes)) ]; do
+    cat body body >body2
+    mv body2 body
+  done
+  cat body
+  echo "data last { file payload.bin ; }"
+  echo "}"
+} >script.chs
+rm -f body block.chs
+medians "wc -w script.chs >/dev/null" "$chunkc script.chs >/dev/null"
+report script "wc -w" "$r" "$c" 0.50
+printf '        (script of %.1f MiB)\n' "$(awk -v s="$(stat -c %s script.chs)" 'BEGIN { print s / 1048576 }')"
+
+# --- the script reader and statement dispatch in bytes per second -------------
+if [ -x "$chunkc_bench" ]; then
+  if [ $small = 1 ]; then
+    "$chunkc_bench" --benchmark_min_time=0.01
+  else
+    "$chunkc_bench"
+  fi
+fi

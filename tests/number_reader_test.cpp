@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -67,6 +69,36 @@ INSTANTIATE_TEST_SUITE_P(
         // itself and round to even, 1.0.
         DecimalCase{"1.00000005960464477539062500000001", 1.0000000596046448, 1.00000012F}),
     [](const auto& info) { return std::to_string(info.index); });
+
+// Short numbers take a quicker road than long ones; both must give the
+// correctly rounded value, which from_chars gives. The digit counts and
+// mantissas straddle the limits of that road: 2^24 and 10^10 for a single,
+// 2^53 and 10^22 for a double.
+TEST(DecimalRounding, ShortAndLongNumbersRoundAlike) {
+  std::uint64_t seed = 0x9E3779B97F4A7C15U;
+  for (int n = 0; n < 20000; ++n) {
+    seed = seed * 6364136223846793005U + 1442695040888963407U;
+    const unsigned digits = 1 + static_cast<unsigned>(seed >> 59) % 18;  // 1 to 18
+    std::uint64_t mantissa = (seed >> 8) % 1000000000000000000U;
+    for (unsigned d = digits; d < 18; ++d) mantissa /= 10;
+    std::string text = std::to_string(mantissa);
+    const std::size_t point = static_cast<std::size_t>(seed >> 3) % (text.size() + 13);
+    if (point <= text.size()) {
+      text.insert(text.size() - point, ".");
+    } else {
+      text = "0." + std::string(point - text.size(), '0') + text;
+    }
+    float f = 0;
+    double d = 0;
+    float expectedF = 0;
+    double expectedD = 0;
+    ASSERT_TRUE(readDecimal(text, f) && readDecimal(text, d)) << text;
+    std::from_chars(text.data(), text.data() + text.size(), expectedF);
+    std::from_chars(text.data(), text.data() + text.size(), expectedD);
+    ASSERT_TRUE(sameBits(f, expectedF)) << text << ": " << f << " != " << expectedF;
+    ASSERT_TRUE(sameBits(d, expectedD)) << text << ": " << d << " != " << expectedD;
+  }
+}
 
 struct HexCase {
   const char* text;

@@ -47,7 +47,8 @@ constexpr std::array<Statement, std::size(kKeywordNames)> kStatements = {{
 // The next token, with an error for one that had to be cut.
 inline const char* nextToken(Compilation& c) {
   const char* token = c.reader.nextToken();
-  if (token != nullptr && c.reader.tokenWasCut()) [[unlikely]] reportCutToken(c);
+  if (token != nullptr && c.reader.tokenWasCut()) [[unlikely]]
+    reportCutToken(c);
   return token;
 }
 

@@ -60,7 +60,8 @@ static_assert(longKeywordsAreLetters());
 bool matchesLetters(std::string_view token, std::string_view letters) {
   unsigned difference = 0;
   for (std::size_t i = 0; i < letters.size(); ++i) {
-    difference |= (static_cast<unsigned char>(token[i]) | 0x20U) ^ static_cast<unsigned char>(letters[i]);
+    difference |=
+        (static_cast<unsigned char>(token[i]) | 0x20U) ^ static_cast<unsigned char>(letters[i]);
   }
   return difference == 0;
 }

@@ -161,7 +161,8 @@ bool createOutput(const char* scriptPath, File& file, std::string& error) {
     error = reason(EISDIR);
     return false;
   }
-  // Only a regular file can be cut; a device such as /dev/null is written as it is.
+  // Only a regular file can be cut; a device such as /dev/null is written as it
+  // is.
   if (S_ISREG(st.st_mode) && ::ftruncate(opened.native(), 0) != 0) return fail(error);
   if (!clearNonBlocking(opened.native())) return fail(error);
   file = std::move(opened);

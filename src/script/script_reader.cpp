@@ -31,17 +31,12 @@ inline CharClass classOf(unsigned char c) {
   return kClass[c];
 }
 
-// Where a comment's scan has to stop and look: the bytes that may end it,
-// and the end of the text.
-constexpr std::array<bool, 256> makeStopTable(std::initializer_list<unsigned char> stops) {
-  std::array<bool, 256> table{};
-  table[0x00] = true;
-  for (unsigned char c : stops) table[c] = true;
-  return table;
+// The number of bytes before the first of `stops` or the end of the text.
+// Comments are skipped with the C library's search, which tests many bytes
+// per step where a loop here would test one.
+inline std::size_t skipUntil(const unsigned char* p, const char* stops) {
+  return std::strcspn(reinterpret_cast<const char*>(p), stops);
 }
-
-constexpr std::array<bool, 256> kLineCommentStop = makeStopTable({'\n', '\r'});
-constexpr std::array<bool, 256> kBlockCommentStop = makeStopTable({'/'});
 
 // Most runs of ordinary bytes are short: copying a fixed 16 bytes takes two
 // moves where a copy of any length would loop or call.
@@ -180,7 +175,7 @@ const char* ScriptReader::scanToken(const unsigned char* p) {
           // opening '*' counts, so "/*/" is a whole comment.
           const unsigned char* q = p + 1;
           for (;;) {
-            while (!kBlockCommentStop[*q]) ++q;
+            q += skipUntil(q, "/");
             if (*q == '\0') {
               cur_ = q;
               tokenStart_ = nullptr;
@@ -195,7 +190,7 @@ const char* ScriptReader::scanToken(const unsigned char* p) {
         if (*p == '/') {
           // Line comment: ends after the first CR or LF, which it consumes.
           const unsigned char* q = p + 1;
-          while (!kLineCommentStop[*q]) ++q;
+          q += skipUntil(q, "\n\r");
           if (*q == '\0') {
             cur_ = q;
             tokenStart_ = nullptr;

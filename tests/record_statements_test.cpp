@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -191,6 +192,31 @@ TEST_F(Records, SourceTooLargeForARecordStaysPending) {
             "test.chs:1:8: error: source 'huge.bin' is too large for a record: 4294967296 bytes, "
             "at most 4294967295 fit\n");
   EXPECT_EQ(read("out.chk"), "CHNK");
+}
+
+// A source whose size changes while it is copied is refused and cut away
+// whole. Kernel files show both ways: /proc ones say 0 bytes and hold more,
+// /sys ones say 4096 and hold fewer.
+TEST_F(Records, SourceThatChangesSizeWhileCopiedIsCutAway) {
+  for (const std::string path :
+       {"/proc/self/status", "/sys/kernel/mm/transparent_hugepage/enabled"}) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) continue;
+    std::string scriptPath = path;
+    std::replace(scriptPath.begin(), scriptPath.end(), '/', '\\');
+    const std::string script =
+        "chunk out.chk data p file " + scriptPath + " } data a file a.bin } }";
+    CompilerState fresh;
+    auto r = test::compileText(fresh, script);
+    EXPECT_EQ(r.out, "creating chunk file out.chk - \na : data a.bin saved. 3 bytes\n") << path;
+    EXPECT_EQ(r.err, "test.chs:1:" + std::to_string(script.find('}') + 1) + ": error: source '" +
+                         scriptPath + "' changed size while it was packed\n");
+    // Only the record after it: its path field keeps the rest of the longer path.
+    const auto records = test::splitRecords(read("out.chk"));
+    ASSERT_EQ(records.size(), 1U) << path;
+    EXPECT_EQ(records[0].id, test::field("a", 128));
+    EXPECT_EQ(records[0].payload, "aaa");
+  }
 }
 
 // A record that hits the file-size limit halfway is cut away whole; the

@@ -7,26 +7,16 @@
 namespace {
 
 // Payloads pass through this many bytes of memory, whatever their size.
-constexpr std::size_t kCopyBufferSize = 128 * 1024;
+// Measured on Linux 6.18/ext4 for 256 MiB sources at unaligned offsets:
+// 128 KiB to 1 MiB, and copy_file_range, all took the same time within the
+// noise (about 0.5 s of system time per GiB); 64 KiB was slower.
+constexpr std::size_t kCopyBufferSize = 256 * 1024;
 
 std::string quoted(std::string_view text) {
   std::string q = "'";
   q.append(text);
   q.push_back('\'');
   return q;
-}
-
-// Reads until `want` bytes are in or the source is at its end.
-bool readFull(const platform::File& source, unsigned char* buffer, std::size_t want,
-              std::size_t& got, std::string& error) {
-  got = 0;
-  while (got < want) {
-    std::size_t n = 0;
-    if (!platform::readSome(source, buffer + got, want - got, n, error)) return false;
-    if (n == 0) break;
-    got += n;
-  }
-  return true;
 }
 
 // Cuts the chunk file back to its last whole record. If even that fails the
@@ -47,7 +37,7 @@ void createChunkFile(Compilation& c, const char* name) {
   closeChunkFile(c);
   ChunkOutput& out = c.state.out;
   std::string error;
-  const bool created = platform::createOutput(name, out.file, error);
+  const bool created = platform::createOutput(name, out.file, out.identity, error);
   std::string message = "creating chunk file ";
   message.append(name);
   message.append(" - \n");
@@ -86,9 +76,10 @@ bool appendRecord(Compilation& c, RecordKind kind, const platform::File& source,
   if (!s.copyBuffer) s.copyBuffer.reset(new unsigned char[kCopyBufferSize]);
   unsigned char* buffer = s.copyBuffer.get();
 
-  // Each read asks for one byte more than the payload has left, so the end
-  // of the source is seen without an extra call, and a source that grew is
-  // seen at all. The head goes out with the first piece of payload.
+  // Each read asks for one byte more than the payload has left: a source
+  // that grew shows itself, and a short read at the expected end is the end
+  // of the source, with no read of 0 bytes to confirm it. The head goes out
+  // with the first piece of payload in one write.
   std::uint64_t remaining = size;
   bool headWritten = false;
   std::string error;
@@ -96,12 +87,12 @@ bool appendRecord(Compilation& c, RecordKind kind, const platform::File& source,
     const std::size_t want =
         remaining < kCopyBufferSize ? static_cast<std::size_t>(remaining) + 1 : kCopyBufferSize;
     std::size_t got = 0;
-    if (!readFull(source, buffer, want, got, error)) {
+    if (!platform::readSome(source, buffer, want, got, error)) {
       c.errorHere("cannot read source " + quoted(s.path.data()) + ": " + error);
       rollBack(c);
       return false;
     }
-    if (got > remaining || (got < want && got < remaining)) {
+    if (got > remaining || (got == 0 && remaining != 0)) {
       c.errorHere("source " + quoted(s.path.data()) + " changed size while it was packed");
       rollBack(c);
       return false;
@@ -114,7 +105,7 @@ bool appendRecord(Compilation& c, RecordKind kind, const platform::File& source,
     }
     headWritten = true;
     remaining -= got;
-    if (got < want) break;  // at the end of the source, and remaining is 0
+    if (remaining == 0 && got < want) break;
   }
   s.out.committed += headSize + size;
   return true;

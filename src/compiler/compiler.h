@@ -27,8 +27,9 @@ inline constexpr std::size_t kPathBufferSize = 256;
 // The chunk file being written.
 struct ChunkOutput {
   platform::File file;
-  std::string name;             // as the script wrote it
-  std::uint64_t committed = 0;  // end of the magic or of the last whole record
+  platform::FileIdentity identity;  // no source may be this file
+  std::string name;                 // as the script wrote it
+  std::uint64_t committed = 0;      // end of the magic or of the last whole record
 };
 
 // Everything the statements share. It lives for the whole run and is never

@@ -54,8 +54,9 @@ void endRecord(Compilation& c) {
   std::string error;
   std::uint64_t size = 0;
   s.dependencies.addInput(platform::nativePath(path));
-  if (!platform::openSource(path, &s.out.file, source, error) ||
-      !platform::fileSize(source, size, error)) {
+  const platform::FileIdentity noFile;
+  if (!platform::openSource(path, s.out.file.isOpen() ? s.out.identity : noFile, source, size,
+                            error)) {
     c.diagnostics.print(std::string("(ID:") + id + ")" + path + " : unable to open file\n");
     c.errorHere("cannot open source " + quoted(path) + ": " + error);
     return;

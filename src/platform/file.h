@@ -70,16 +70,23 @@ std::string nativePath(const char* scriptPath);
 bool readWholeFile(const char* path, std::unique_ptr<char[]>& text, std::size_t& size,
                    std::string& error);
 
-// Opens an existing source file for reading. Refuses what is not a regular
-// file, and `busy` itself (the chunk file being written) when it is open.
-// Never blocks, whatever the path names.
-bool openSource(const char* scriptPath, const File* busy, File& file, std::string& error);
+// Which file an open file is, to tell two opens of one file apart from two
+// files. `known` is false where it could not be learnt.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t node = 0;
+  bool known = false;
+};
+
+// Opens an existing source file for reading and gives its size. Refuses
+// what is not a regular file, and the file that `busy` names (the chunk
+// file being written). Never blocks, whatever the path names.
+bool openSource(const char* scriptPath, const FileIdentity& busy, File& file, std::uint64_t& size,
+                std::string& error);
 
 // Opens the file for writing, creating it when it does not exist, and cuts
-// it to zero bytes.
-bool createOutput(const char* scriptPath, File& file, std::string& error);
-
-bool fileSize(const File& file, std::uint64_t& size, std::string& error);
+// it to zero bytes. `identity` tells which file it is.
+bool createOutput(const char* scriptPath, File& file, FileIdentity& identity, std::string& error);
 
 // Reads up to `capacity` bytes; `got` is 0 only at the end of the file.
 bool readSome(const File& file, void* buffer, std::size_t capacity, std::size_t& got,

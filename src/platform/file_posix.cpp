@@ -128,7 +128,8 @@ bool readWholeFile(const char* path, std::unique_ptr<char[]>& text, std::size_t&
   return true;
 }
 
-bool openSource(const char* scriptPath, const File* busy, File& file, std::string& error) {
+bool openSource(const char* scriptPath, const FileIdentity& busy, File& file, std::uint64_t& size,
+                std::string& error) {
   std::string path = nativePath(scriptPath);
   // O_NONBLOCK: opening a FIFO without a writer must not hang the run.
   File opened(openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
@@ -139,19 +140,20 @@ bool openSource(const char* scriptPath, const File* busy, File& file, std::strin
     error = S_ISDIR(st.st_mode) ? reason(EISDIR) : "not a regular file";
     return false;
   }
-  if (busy != nullptr && busy->isOpen()) {
-    struct stat out {};
-    if (::fstat(busy->native(), &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino) {
-      error = "it is the chunk file being written";
-      return false;
-    }
+  if (busy.known && busy.device == static_cast<std::uint64_t>(st.st_dev) &&
+      busy.node == static_cast<std::uint64_t>(st.st_ino)) {
+    error = "it is the chunk file being written";
+    return false;
   }
-  if (!clearNonBlocking(opened.native())) return fail(error);
+  // Back to blocking reads. The descriptor was opened with no other status
+  // flag that F_SETFL changes, so setting none needs no F_GETFL first.
+  if (::fcntl(opened.native(), F_SETFL, 0) != 0) return fail(error);
   file = std::move(opened);
+  size = static_cast<std::uint64_t>(st.st_size);
   return true;
 }
 
-bool createOutput(const char* scriptPath, File& file, std::string& error) {
+bool createOutput(const char* scriptPath, File& file, FileIdentity& identity, std::string& error) {
   std::string path = nativePath(scriptPath);
   File opened(openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666));
   if (!opened.isOpen()) return fail(error);
@@ -161,18 +163,17 @@ bool createOutput(const char* scriptPath, File& file, std::string& error) {
     error = reason(EISDIR);
     return false;
   }
-  // Only a regular file can be cut; a device such as /dev/null is written as it
-  // is.
-  if (S_ISREG(st.st_mode) && ::ftruncate(opened.native(), 0) != 0) return fail(error);
+  // Only a regular file can be cut; a device such as /dev/null is written as
+  // it is. An empty file is left alone: on ext4, cutting a file to zero
+  // bytes makes its close wait until everything written since is on its way
+  // to disk, which for a new chunk file would be pure loss.
+  if (S_ISREG(st.st_mode) && st.st_size != 0 && ::ftruncate(opened.native(), 0) != 0)
+    return fail(error);
   if (!clearNonBlocking(opened.native())) return fail(error);
   file = std::move(opened);
-  return true;
-}
-
-bool fileSize(const File& file, std::uint64_t& size, std::string& error) {
-  struct stat st {};
-  if (::fstat(file.native(), &st) != 0) return fail(error);
-  size = static_cast<std::uint64_t>(st.st_size);
+  identity.device = static_cast<std::uint64_t>(st.st_dev);
+  identity.node = static_cast<std::uint64_t>(st.st_ino);
+  identity.known = true;
   return true;
 }
 

@@ -18,7 +18,13 @@
 # second (the Google Benchmark program) is run when it exists.
 # The corpora live in a temporary folder that is removed at the end.
 set -euo pipefail
-export LC_ALL=C  # wc -w is fastest in the C locale: the harder reference
+# wc -w counts words fastest in C.UTF-8 here (faster than in C): the harder
+# reference. Where that locale is missing, C.
+if locale -a 2>/dev/null | grep -qix 'c.utf-\?8'; then
+  export LC_ALL=C.UTF-8
+else
+  export LC_ALL=C
+fi
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 small=0
@@ -47,6 +53,10 @@ else
   large_count=4 large_mib=256 small_count=20000 script_mib=100 runs=7
 fi
 
+echo "chunkc bench ($([ $small = 1 ] && echo small || echo full)), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) x" \
+  "$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(uname -sr), LC_ALL=$LC_ALL"
+echo "times are medians of $runs runs; a ratio is chunkc / reference"
+
 work="$(mktemp -d "${TMPDIR:-/tmp}/chunkc-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -64,9 +74,13 @@ field() {
 }
 
 # Times the reference and chunkc side by side; sets r and c to their medians.
+# Before every run the outputs are flushed and removed, so that each run
+# writes a new file: rewriting a file cut to zero bytes makes ext4 flush it
+# on close, and leftover writeback from the run before would slow the next.
 medians() {
-  local reference="$1" candidate="$2"
+  local reference="$1" candidate="$2" outputs="$3"
   hyperfine --style none --warmup 1 --runs $runs --export-csv times.csv \
+    --prepare "sync $outputs 2>/dev/null; rm -f $outputs" \
     "$reference" "$candidate" >/dev/null 2>hyperfine.err || {
     cat hyperfine.err >&2
     return 1
@@ -115,7 +129,7 @@ cmp -s large.chk reference.chk || {
   echo "bench: chunkc's large.chk differs from the reference bytes" >&2
   exit 1
 }
-medians "cat ${cat_args[*]} >reference.chk" "$chunkc large.chs >/dev/null"
+medians "cat ${cat_args[*]} >reference.chk" "$chunkc large.chs >/dev/null" "reference.chk large.chk"
 report large cat "$r" "$c" 1.00
 
 # Peak memory while the large corpus is packed.
@@ -141,7 +155,7 @@ head -c $((small_count * 4096)) /dev/urandom | (cd s && split -b 4096 -a 5 -d - 
   done
   echo "}"
 } >small.chs
-medians "cat s/f* >reference.out" "$chunkc small.chs >/dev/null"
+medians "cat s/f* >reference.out" "$chunkc small.chs >/dev/null" "reference.out small.chk"
 report small cat "$r" "$c" 1.15
 rm -rf s small.chk reference.out
 
@@ -166,18 +180,23 @@ repeats=$(((script_mib << 20) / block_bytes))
 printf 'xyz' >payload.bin
 {
   echo "chunk script.chk {"
-  # Doubling keeps this fast: a few cat calls build the whole text.
-  cp block.chs body
-  while [ $(($(stat -c %s body) * 2)) -le $((repeats * block_bytes)) ]; do
-    cat body body >body2
-    mv body2 body
+  # Doubling keeps this fast: a few dozen cat calls build the whole text
+  # out of `repeats` copies of the block.
+  cp block.chs unit
+  n=$repeats
+  while [ $n -gt 0 ]; do
+    if [ $((n & 1)) = 1 ]; then cat unit; fi
+    n=$((n >> 1))
+    if [ $n -gt 0 ]; then
+      cat unit unit >unit2
+      mv unit2 unit
+    fi
   done
-  cat body
   echo "data last { file payload.bin ; }"
   echo "}"
 } >script.chs
-rm -f body block.chs
-medians "wc -w script.chs >/dev/null" "$chunkc script.chs >/dev/null"
+rm -f unit block.chs
+medians "wc -w script.chs >/dev/null" "$chunkc script.chs >/dev/null" script.chk
 report script "wc -w" "$r" "$c" 0.50
 printf '        (script of %.1f MiB)\n' "$(awk -v s="$(stat -c %s script.chs)" 'BEGIN { print s / 1048576 }')"
 

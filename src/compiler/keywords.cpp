@@ -1,6 +1,8 @@
 #include "compiler/keywords.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -8,7 +10,7 @@ constexpr unsigned char foldAscii(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
 }
 
-constexpr std::size_t kLongestKeyword = 9;  // layertype
+constexpr std::size_t kLongestKeyword = 9;  // layertype; at most 16 for matchesLetters
 
 // The one keyword that a token's length and first byte can spell, else None.
 // No two keywords share both, so one comparison then decides; a table read
@@ -56,14 +58,26 @@ constexpr bool longKeywordsAreLetters() {
 }
 static_assert(longKeywordsAreLetters());
 
-// Compares without a branch per byte; `letters` holds lower-case letters.
+// Whether `token` spells `letters` (lower-case letters, as many bytes as
+// the token, 2 to 16) in any letter case. Two loads of W bytes, the second
+// ending at the last byte, cover the text whatever its length; both sides
+// are loaded alike, so the comparison holds in any byte order.
+template <typename Word>
+bool matchesWords(const char* token, const char* letters, std::size_t size) {
+  Word t0, t1, k0, k1;
+  std::memcpy(&t0, token, sizeof(Word));
+  std::memcpy(&t1, token + size - sizeof(Word), sizeof(Word));
+  std::memcpy(&k0, letters, sizeof(Word));
+  std::memcpy(&k1, letters + size - sizeof(Word), sizeof(Word));
+  const auto fold = static_cast<Word>(0x2020202020202020U);
+  return ((t0 | fold) == k0) & ((t1 | fold) == k1);
+}
+
 bool matchesLetters(std::string_view token, std::string_view letters) {
-  unsigned difference = 0;
-  for (std::size_t i = 0; i < letters.size(); ++i) {
-    difference |=
-        (static_cast<unsigned char>(token[i]) | 0x20U) ^ static_cast<unsigned char>(letters[i]);
-  }
-  return difference == 0;
+  const std::size_t size = letters.size();
+  if (size >= 8) return matchesWords<std::uint64_t>(token.data(), letters.data(), size);
+  if (size >= 4) return matchesWords<std::uint32_t>(token.data(), letters.data(), size);
+  return matchesWords<std::uint16_t>(token.data(), letters.data(), size);
 }
 
 }  // namespace
@@ -81,7 +95,7 @@ Keyword lookupKeyword(std::string_view token) {
   if (token.empty() || token.size() > kLongestKeyword) return Keyword::None;
   const Keyword candidate = kCandidates[token.size()][static_cast<unsigned char>(token[0])];
   if (candidate == Keyword::None || token.size() == 1) return candidate;
-  // Same length as the candidate; its first byte matches already.
+  // Same length as the candidate, and more than one byte.
   const std::string_view name = kKeywordNames[static_cast<std::size_t>(candidate)];
-  return matchesLetters(token.substr(1), name.substr(1)) ? candidate : Keyword::None;
+  return matchesLetters(token, name) ? candidate : Keyword::None;
 }

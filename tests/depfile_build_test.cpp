@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "test_support.h"
 
@@ -83,10 +84,13 @@ class DepfileBuild : public ::testing::TestWithParam<BuildTool> {
     test::writeFile(dir_ / name, bytes);
     fs::last_write_time(dir_ / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
   }
-  // Changes a file now, as an editor would.
+  // Changes a file now, as an editor would. The kernel stamps files from a
+  // clock that runs up to a tick behind the one read here, so wait past a
+  // tick: the outputs of the next build must be stamped later than this.
   void edit(const std::string& name, const std::string& bytes) {
     test::writeFile(dir_ / name, bytes);
     fs::last_write_time(dir_ / name, fs::file_time_type::clock::now());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   std::string payload(std::size_t index) {
     const auto records = test::splitRecords(test::readFile(dir_ / "out.chk"));

@@ -13,7 +13,8 @@
 #endif
 
 int main(int argc, char** argv) {
-  const CommandLine commandLine = parseCommandLine(argc - 1, argv + 1);
+  platform::useBinaryStandardStreams();
+  CommandLine commandLine = parseCommandLine(argc - 1, argv + 1);
   switch (commandLine.action) {
     case CommandLine::Action::Help: std::fputs(usageText(), stdout); return 0;
     case CommandLine::Action::Version: std::fputs("chunkc " CHUNKC_VERSION "\n", stdout); return 0;
@@ -24,6 +25,12 @@ int main(int argc, char** argv) {
       std::fputs(usageText(), stderr);
       return 2;
     case CommandLine::Action::Compile: break;
+  }
+  // Where the system hands over one command line, the script path is all of
+  // it after the program name, verbatim (quotes included); the split
+  // arguments only serve to tell the options apart.
+  if (const char* raw = platform::rawCommandLine()) {
+    commandLine.scriptPath = scriptPathFromCommandLine(raw);
   }
   platform::ignoreWriteSignals();
   StandardConsole console;

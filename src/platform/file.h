@@ -103,4 +103,13 @@ bool truncateTo(const File& file, std::uint64_t size, std::string& error);
 // the process: such writes fail with an error instead.
 void ignoreWriteSignals();
 
+// Puts standard output and standard error in binary mode where the system
+// has a text mode (Windows), so that the same run writes the same bytes on
+// every system: lines end with LF alone.
+void useBinaryStandardStreams();
+
+// The command line as the system handed it over, on systems that hand a
+// program one line (Windows); null where the arguments come already split.
+const char* rawCommandLine();
+
 }  // namespace platform

@@ -249,4 +249,11 @@ void ignoreWriteSignals() {
   ::signal(SIGXFSZ, SIG_IGN);
 }
 
+// POSIX streams have no text mode.
+void useBinaryStandardStreams() {}
+
+const char* rawCommandLine() {
+  return nullptr;
+}
+
 }  // namespace platform

@@ -1,0 +1,262 @@
+// Windows implementation of the file layer, on the ANSI Win32 file calls.
+//
+// Paths are byte texts passed to the system as they are: the backslash that
+// scripts use is the native separator. Every file is opened with share mode
+// 0, so nothing else, this process included, can open a file while chunkc
+// holds it: a source that is the chunk file being written fails to open.
+#include "platform/file.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <system_error>
+
+namespace platform {
+namespace {
+
+HANDLE handleOf(const File& file) {
+  return static_cast<HANDLE>(file.native());
+}
+
+// Failures that POSIX knows too read as they do there, so that a script's
+// diagnostics do not depend on the build; the rest keep the system's text.
+std::string reason(DWORD code) {
+  int posix = 0;
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: posix = ENOENT; break;
+    case ERROR_ACCESS_DENIED: posix = EACCES; break;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: posix = ENOSPC; break;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: posix = ENOMEM; break;
+    default: break;
+  }
+  if (posix != 0) return std::generic_category().message(posix);
+  std::string text = std::system_category().message(static_cast<int>(code));
+  // The system's texts end with a full stop and a line break.
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+bool fail(std::string& error) {
+  error = reason(GetLastError());
+  return false;
+}
+
+bool isDirectory(const char* path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Why CreateFileA failed. Opening a directory as a file is refused as
+// "access denied"; it reads as POSIX says it.
+std::string openFailure(const char* path, DWORD code) {
+  if (code == ERROR_ACCESS_DENIED && isDirectory(path)) {
+    return std::generic_category().message(EISDIR);
+  }
+  return reason(code);
+}
+
+// Opens with share mode 0, no security attributes, no flags.
+bool openUnshared(const char* path, DWORD access, DWORD disposition, File& file,
+                  std::string& error) {
+  HANDLE handle = CreateFileA(path, access, 0, nullptr, disposition, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = openFailure(path, GetLastError());
+    return false;
+  }
+  file = File(handle);
+  return true;
+}
+
+// Whether `path` names the file open as `file`. Asks for no access at all,
+// which share modes do not restrict, so it works while `file` is held
+// unshared.
+bool isSameFile(const File& file, const char* path) {
+  File other(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, 0, nullptr));
+  BY_HANDLE_FILE_INFORMATION a{};
+  BY_HANDLE_FILE_INFORMATION b{};
+  return other.isOpen() && GetFileInformationByHandle(handleOf(file), &a) &&
+         GetFileInformationByHandle(handleOf(other), &b) &&
+         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+bool isDiskFile(const File& file) {
+  return GetFileType(handleOf(file)) == FILE_TYPE_DISK;
+}
+
+}  // namespace
+
+bool File::close() {
+  if (native_ == kInvalid) return true;
+  const BOOL closed = CloseHandle(static_cast<HANDLE>(native_));
+  native_ = kInvalid;
+  return closed != 0;
+}
+
+bool readWholeFile(const char* path, std::unique_ptr<char[]>& text, std::size_t& size,
+                   std::string& error) {
+  File file;
+  if (!openUnshared(path, GENERIC_READ, OPEN_EXISTING, file, error)) return false;
+  // A disk file is read with one allocation of its size; anything else (a
+  // pipe, the console) is read to its end, growing the buffer as it comes.
+  const bool disk = isDiskFile(file);
+  std::uint64_t capacity = 64 * 1024;
+  if (disk && !fileSize(file, capacity, error)) return false;
+  if (capacity >= SIZE_MAX) {
+    error = std::generic_category().message(ENOMEM);
+    return false;
+  }
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity + 1]);
+  if (!buffer) {
+    error = std::generic_category().message(ENOMEM);
+    return false;
+  }
+  std::size_t filled = 0;
+  for (;;) {
+    if (filled == capacity) {
+      if (disk) break;  // the size it had when opened
+      const std::size_t larger = capacity * 2;
+      std::unique_ptr<char[]> grown(new (std::nothrow) char[larger + 1]);
+      if (!grown) {
+        error = std::generic_category().message(ENOMEM);
+        return false;
+      }
+      std::memcpy(grown.get(), buffer.get(), filled);
+      buffer = std::move(grown);
+      capacity = larger;
+    }
+    std::size_t got = 0;
+    if (!readSome(file, buffer.get() + filled, capacity - filled, got, error)) return false;
+    if (got == 0) break;
+    filled += got;
+  }
+  buffer[filled] = '\0';
+  text = std::move(buffer);
+  size = filled;
+  return true;
+}
+
+bool openSource(const char* scriptPath, const File* busy, File& file, std::string& error) {
+  File opened;
+  HANDLE handle = CreateFileA(scriptPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    if (code == ERROR_SHARING_VIOLATION && busy != nullptr && busy->isOpen() &&
+        isSameFile(*busy, scriptPath)) {
+      error = "it is the chunk file being written";
+    } else {
+      error = openFailure(scriptPath, code);
+    }
+    return false;
+  }
+  opened = File(handle);
+  // Devices (NUL, CON, COM1) and pipes have no size to pack.
+  if (!isDiskFile(opened)) {
+    error = "not a regular file";
+    return false;
+  }
+  file = std::move(opened);
+  return true;
+}
+
+bool createOutput(const char* scriptPath, File& file, std::string& error) {
+  File opened;
+  if (!openUnshared(scriptPath, GENERIC_WRITE, OPEN_ALWAYS, opened, error)) return false;
+  // The position is at the start: an existing file loses all its content.
+  // Only a disk file can be cut; a device such as NUL is written as it is.
+  if (isDiskFile(opened) && !SetEndOfFile(handleOf(opened))) return fail(error);
+  file = std::move(opened);
+  return true;
+}
+
+bool fileSize(const File& file, std::uint64_t& size, std::string& error) {
+  // The high word too: a size of 4 GiB or more must not wrap around.
+  DWORD high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = GetFileSize(handleOf(file), &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return fail(error);
+  size = (static_cast<std::uint64_t>(high) << 32) | low;
+  return true;
+}
+
+bool readSome(const File& file, void* buffer, std::size_t capacity, std::size_t& got,
+              std::string& error) {
+  const DWORD want = capacity > MAXDWORD ? MAXDWORD : static_cast<DWORD>(capacity);
+  DWORD n = 0;
+  if (!ReadFile(handleOf(file), buffer, want, &n, nullptr)) {
+    // A pipe whose writer has gone is at its end.
+    if (GetLastError() != ERROR_BROKEN_PIPE) return fail(error);
+    n = 0;
+  }
+  got = n;
+  return true;
+}
+
+bool writeAll(const File& file, const ConstBuffer* pieces, std::size_t count, std::string& error) {
+  for (std::size_t i = 0; i < count; ++i) {
+    const char* data = static_cast<const char*>(pieces[i].data);
+    std::size_t left = pieces[i].size;
+    while (left > 0) {
+      const DWORD want = left > MAXDWORD ? MAXDWORD : static_cast<DWORD>(left);
+      DWORD written = 0;
+      if (!WriteFile(handleOf(file), data, want, &written, nullptr)) return fail(error);
+      if (written == 0) {
+        error = std::generic_category().message(EIO);
+        return false;
+      }
+      data += written;
+      left -= written;
+    }
+  }
+  return true;
+}
+
+bool truncateTo(const File& file, std::uint64_t size, std::string& error) {
+  if (size > static_cast<std::uint64_t>(LLONG_MAX)) {
+    error = std::generic_category().message(EINVAL);
+    return false;
+  }
+  LARGE_INTEGER offset{};
+  offset.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(handleOf(file), offset, nullptr, FILE_BEGIN)) return fail(error);
+  if (!SetEndOfFile(handleOf(file))) return fail(error);
+  return true;
+}
+
+// Windows has no signals for these: such writes fail with an error already.
+void ignoreWriteSignals() {}
+
+void useBinaryStandardStreams() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+}
+
+const char* rawCommandLine() {
+  return GetCommandLineA();
+}
+
+}  // namespace platform

@@ -1,7 +1,10 @@
 // The chunkc binary as a user runs it: arguments, streams, exit status.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <string>
 
@@ -52,6 +55,7 @@ TEST(Cli, ScriptThatCannotBeRead) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
+#ifndef _WIN32
   if (geteuid() != 0) {
     test::writeFile(dir.path() / "locked.chs", "chunk x.chk");
     chmod((dir.path() / "locked.chs").c_str(), 0);
@@ -59,6 +63,7 @@ TEST(Cli, ScriptThatCannotBeRead) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "chunkc: error: cannot read script 'locked.chs': Permission denied\n");
   }
+#endif
 }
 
 TEST(Cli, ArgumentsJoinIntoOnePath) {
@@ -70,6 +75,19 @@ TEST(Cli, ArgumentsJoinIntoOnePath) {
   EXPECT_EQ(r.out, "creating chunk file out.chk - \nd : data a.bin saved. 3 bytes\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(test::readFile(dir.path() / "out.chk").size(), 271U);
+}
+
+// Quotes around the script path stay part of it: on Windows chunkc reads
+// the raw command line verbatim instead of the arguments the start-up code
+// splits (which would drop them).
+TEST(Cli, QuotesStayPartOfTheScriptPath) {
+  test::TempDir dir;
+  test::writeFile(dir.path() / "s.chs", "chunk out.chk\n");
+  auto r = test::runChunkc({"\"s.chs\""}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "chunkc: error: cannot read script '\"s.chs\"': No such file or directory\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.chk"));
 }
 
 TEST(Cli, ErrorsExitWithOneAfterTheWholeScript) {

@@ -1,9 +1,11 @@
 // The record statements' state machine and how it meets failures.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <csignal>
@@ -122,17 +124,23 @@ TEST_F(Records, ChunkFileCannotBeItsOwnSource) {
   EXPECT_EQ(read("out.chk"), "CHNK");
 }
 
-TEST_F(Records, DirectoriesAndFifosAreNoSources) {
+TEST_F(Records, DirectoriesAndDevicesAreNoSources) {
   std::filesystem::create_directory("dir");
-  ASSERT_EQ(mkfifo("fifo", 0600), 0);
-  auto r = compile("chunk out.chk data d file dir }\ndata f file fifo }");
+#ifdef _WIN32
+  const std::string special = "NUL";
+#else
+  const std::string special = "fifo";
+  ASSERT_EQ(mkfifo("fifo", 0600), 0);  // opening it must not wait for a writer
+#endif
+  const std::string secondLine = "data f file " + special + " }";
+  auto r = compile("chunk out.chk data d file dir }\n" + secondLine);
+  const std::string specialOut = "(ID:f)" + special + " : unable to open file\n";
+  const std::string specialErr = "test.chs:2:" + std::to_string(secondLine.size()) +
+                                 ": error: cannot open source '" + special +
+                                 "': not a regular file\n";
   EXPECT_EQ(r.out,
-            "creating chunk file out.chk - \n"
-            "(ID:d)dir : unable to open file\n"
-            "(ID:f)fifo : unable to open file\n");
-  EXPECT_EQ(r.err,
-            "test.chs:1:31: error: cannot open source 'dir': Is a directory\n"
-            "test.chs:2:18: error: cannot open source 'fifo': not a regular file\n");
+            "creating chunk file out.chk - \n(ID:d)dir : unable to open file\n" + specialOut);
+  EXPECT_EQ(r.err, "test.chs:1:31: error: cannot open source 'dir': Is a directory\n" + specialErr);
   EXPECT_EQ(read("out.chk"), "CHNK");
 }
 
@@ -162,6 +170,7 @@ TEST_F(Records, ChunkFileThatCannotBeCreated) {
   EXPECT_EQ(r.status, 1);
 }
 
+#ifndef _WIN32
 TEST_F(Records, FullDeviceLeavesNoChunkFileOpen) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   auto r = compile("chunk \\dev\\full data d file a.bin } }");
@@ -170,6 +179,7 @@ TEST_F(Records, FullDeviceLeavesNoChunkFileOpen) {
             "test.chs:1:7: error: cannot write chunk file '\\dev\\full': No space left on device\n"
             "test.chs:1:35: error: record 'd' (a.bin) not written: no chunk file is open\n");
 }
+#endif
 
 // Sources too large for the 32-bit length, as sparse files.
 TEST_F(Records, SourceTooLargeForARecordStaysPending) {
@@ -194,6 +204,7 @@ TEST_F(Records, SourceTooLargeForARecordStaysPending) {
   EXPECT_EQ(read("out.chk"), "CHNK");
 }
 
+#ifndef _WIN32
 // A source whose size changes while it is copied is refused and cut away
 // whole. Kernel files show both ways: /proc ones say 0 bytes and hold more,
 // /sys ones say 4096 and hold fewer.
@@ -243,5 +254,6 @@ TEST_F(Records, WriteFailureLeavesOnlyWholeRecords) {
                                  test::field(std::string("c.bin\0n", 7), 128) + test::u32le(0) +
                                  test::u32le(2) + "cc");
 }
+#endif
 
 }  // namespace

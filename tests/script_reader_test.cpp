@@ -150,12 +150,12 @@ TEST(ScriptReader, GivesTokenPositions) {
 
 TEST(ScriptReader, ReportsWhyAScriptCannotBeLoaded) {
   test::TempDir dir;
-  ScriptReader missing((dir.path() / "missing.chs").c_str());
+  ScriptReader missing((dir.path() / "missing.chs").string().c_str());
   EXPECT_FALSE(missing.loaded());
   EXPECT_EQ(missing.loadError(), "No such file or directory");
   EXPECT_EQ(missing.nextToken(), nullptr);
 
-  ScriptReader directory(dir.path().c_str());
+  ScriptReader directory(dir.path().string().c_str());
   EXPECT_FALSE(directory.loaded());
   EXPECT_EQ(directory.loadError(), "Is a directory");
 }
@@ -164,7 +164,7 @@ TEST(ScriptReader, LoadsAFileUpToItsFirstNul) {
   test::TempDir dir;
   const auto path = dir.path() / "s.chs";
   test::writeFile(path, std::string("one two \0three ", 15));
-  ScriptReader reader(path.c_str());
+  ScriptReader reader(path.string().c_str());
   ASSERT_TRUE(reader.loaded());
   Tokens tokens;
   while (reader.nextToken() != nullptr) tokens.emplace_back(reader.token());

@@ -43,8 +43,10 @@ struct RunResult {
 RunResult compileText(CompilerState& state, std::string_view script,
                       const std::string& scriptName = "test.chs");
 
-// Runs the program `binary` with `args` in `dir`. `inChild` runs in the
-// child before the program starts (to set limits, say).
+// Runs the program `binary` with `args` in `dir`, without a shell. On
+// Windows its command line is the quoted program path and the arguments
+// joined by single spaces, as they are. `inChild` runs in the child before
+// the program starts (to set limits, say); POSIX only.
 RunResult runProgram(const std::string& binary, const std::vector<std::string>& args,
                      const std::filesystem::path& dir, const std::function<void()>& inChild = {});
 

@@ -1,7 +1,9 @@
 // MappedFile: a whole file in memory, or the reason it cannot be.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <string>
 
@@ -21,20 +23,25 @@ TEST(MappedFile, HoldsTheFilesBytes) {
   test::writeFile(dir.path() / "empty.chk", "");
   chunkfile::MappedFile file;
   std::string error;
-  ASSERT_TRUE(file.open((dir.path() / "f.chk").c_str(), error)) << error;
+  ASSERT_TRUE(file.open((dir.path() / "f.chk").string().c_str(), error)) << error;
   EXPECT_EQ(text(file.bytes()), content);
 
   chunkfile::MappedFile moved = std::move(file);
   EXPECT_TRUE(file.bytes().empty());
   EXPECT_EQ(text(moved.bytes()), content);
 
-  ASSERT_TRUE(moved.open((dir.path() / "empty.chk").c_str(), error)) << error;
+  ASSERT_TRUE(moved.open((dir.path() / "empty.chk").string().c_str(), error)) << error;
   EXPECT_TRUE(moved.bytes().empty());
 }
 
 TEST(MappedFile, RefusesWhatIsNotARegularFile) {
   test::TempDir dir;
-  ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+#ifdef _WIN32
+  const std::string special = "NUL";  // a device, in every folder
+#else
+  const std::string special = "fifo";
+  ASSERT_EQ(mkfifo((dir.path() / special).c_str(), 0600), 0);
+#endif
   struct Case {
     std::string name;
     std::string error;
@@ -42,12 +49,12 @@ TEST(MappedFile, RefusesWhatIsNotARegularFile) {
   const Case cases[] = {
       {"missing", "No such file or directory"},
       {".", "Is a directory"},
-      {"fifo", "not a regular file"},
+      {special, "not a regular file"},
   };
   for (const Case& c : cases) {
     chunkfile::MappedFile file;
     std::string error;
-    EXPECT_FALSE(file.open((dir.path() / c.name).c_str(), error)) << c.name;
+    EXPECT_FALSE(file.open((dir.path() / c.name).string().c_str(), error)) << c.name;
     EXPECT_EQ(error, c.error);
     EXPECT_TRUE(file.bytes().empty());
   }

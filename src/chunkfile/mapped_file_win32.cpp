@@ -1,18 +1,15 @@
 // Windows implementation of MappedFile: a file mapping and one view of it.
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
-
 #include <cstdint>
 #include <limits>
-#include <system_error>
 
 #include "chunkfile/mapped_file.h"
+#include "platform/win32_error.h"
 
 namespace chunkfile {
 namespace {
 
 bool fail(std::string& error) {
-  error = std::system_category().message(static_cast<int>(::GetLastError()));
+  error = platform::win32ErrorText(::GetLastError());
   return false;
 }
 
@@ -31,7 +28,10 @@ bool MappedFile::open(const char* path, std::string& error) {
   release();
   Handle file{::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr)};
-  if (file.handle == INVALID_HANDLE_VALUE) return fail(error);
+  if (file.handle == INVALID_HANDLE_VALUE) {
+    error = platform::win32OpenErrorText(path, ::GetLastError());
+    return false;
+  }
   if (::GetFileType(file.handle) != FILE_TYPE_DISK) {
     error = "not a regular file";
     return false;

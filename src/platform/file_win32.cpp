@@ -6,13 +6,7 @@
 // holds it: a source that is the chunk file being written fails to open.
 #include "platform/file.h"
 
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/win32_error.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -31,51 +25,9 @@ HANDLE handleOf(const File& file) {
   return static_cast<HANDLE>(file.native());
 }
 
-// Failures that POSIX knows too read as they do there, so that a script's
-// diagnostics do not depend on the build; the rest keep the system's text.
-std::string reason(DWORD code) {
-  int posix = 0;
-  switch (code) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME: posix = ENOENT; break;
-    case ERROR_ACCESS_DENIED: posix = EACCES; break;
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL: posix = ENOSPC; break;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY: posix = ENOMEM; break;
-    default: break;
-  }
-  if (posix != 0) return std::generic_category().message(posix);
-  std::string text = std::system_category().message(static_cast<int>(code));
-  // The system's texts end with a full stop and a line break.
-  while (!text.empty() &&
-         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.')) {
-    text.pop_back();
-  }
-  return text;
-}
-
 bool fail(std::string& error) {
-  error = reason(GetLastError());
+  error = win32ErrorText(GetLastError());
   return false;
-}
-
-bool isDirectory(const char* path) {
-  const DWORD attributes = GetFileAttributesA(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// Why CreateFileA failed. Opening a directory as a file is refused as
-// "access denied"; it reads as POSIX says it.
-std::string openFailure(const char* path, DWORD code) {
-  if (code == ERROR_ACCESS_DENIED && isDirectory(path)) {
-    return std::generic_category().message(EISDIR);
-  }
-  return reason(code);
 }
 
 // Opens with share mode 0, no security attributes, no flags.
@@ -83,7 +35,7 @@ bool openUnshared(const char* path, DWORD access, DWORD disposition, File& file,
                   std::string& error) {
   HANDLE handle = CreateFileA(path, access, 0, nullptr, disposition, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = openFailure(path, GetLastError());
+    error = win32OpenErrorText(path, GetLastError());
     return false;
   }
   file = File(handle);
@@ -169,7 +121,7 @@ bool openSource(const char* scriptPath, const File* busy, File& file, std::strin
         isSameFile(*busy, scriptPath)) {
       error = "it is the chunk file being written";
     } else {
-      error = openFailure(scriptPath, code);
+      error = win32OpenErrorText(scriptPath, code);
     }
     return false;
   }

@@ -34,6 +34,11 @@ class Chunkdump : public test::ScratchTest {
   test::RunResult run(const std::vector<std::string>& args) {
     return test::runChunkdump(args, dir());
   }
+  // A file in `folder` as chunkdump names it: the folder as given, then the
+  // system's separator.
+  static std::string shown(const char* folder, const char* name) {
+    return (fs::path(folder) / name).string();
+  }
   // The names in `folder`, sorted.
   std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
@@ -169,11 +174,10 @@ TEST_F(Chunkdump, ExtractWritesEachPayloadAndNeverOverwritesSilently) {
   auto r = run({"--extract", "unpacked", "out.chk"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out,
-            "unpacked/0000-hero.bmp: 10 bytes\n"
-            "unpacked/0001-jump.wav: 500 bytes\n"
-            "unpacked/0002-level1.dat: 3 bytes\n"
-            "3 of 3 payloads written into unpacked\n");
+  EXPECT_EQ(r.out, shown("unpacked", "0000-hero.bmp") + ": 10 bytes\n" +
+                       shown("unpacked", "0001-jump.wav") + ": 500 bytes\n" +
+                       shown("unpacked", "0002-level1.dat") + ": 3 bytes\n" +
+                       "3 of 3 payloads written into unpacked\n");
   EXPECT_EQ(read("unpacked/0000-hero.bmp"), read("hero.bmp"));
   EXPECT_EQ(read("unpacked/0001-jump.wav"), read("jump.wav"));
   EXPECT_EQ(read("unpacked/0002-level1.dat"), "lvl");
@@ -181,13 +185,11 @@ TEST_F(Chunkdump, ExtractWritesEachPayloadAndNeverOverwritesSilently) {
   write("unpacked/0001-jump.wav", "mine");
   auto again = run({"--extract=unpacked", "out.chk"});
   EXPECT_EQ(again.status, 1);
+  const std::string notOverwritten = ": exists; not overwritten (--force replaces it)\n";
   EXPECT_EQ(again.err,
-            "chunkdump: error: unpacked/0000-hero.bmp: exists; not overwritten (--force replaces "
-            "it)\n"
-            "chunkdump: error: unpacked/0001-jump.wav: exists; not overwritten (--force replaces "
-            "it)\n"
-            "chunkdump: error: unpacked/0002-level1.dat: exists; not overwritten (--force "
-            "replaces it)\n");
+            "chunkdump: error: " + shown("unpacked", "0000-hero.bmp") + notOverwritten +
+                "chunkdump: error: " + shown("unpacked", "0001-jump.wav") + notOverwritten +
+                "chunkdump: error: " + shown("unpacked", "0002-level1.dat") + notOverwritten);
   EXPECT_EQ(again.out, "0 of 3 payloads written into unpacked\n");
   EXPECT_EQ(read("unpacked/0001-jump.wav"), "mine");
 
@@ -205,14 +207,17 @@ TEST_F(Chunkdump, ExtractStaysInsideItsFolder) {
   file += recordHead("link", "", 0, 1) + "?";
   write("hostile.chk", file);
   fs::create_directories("deep/out");
-  fs::create_symlink(dir() / "victim", "deep/out/0008-link");
+  std::error_code noLinks;
+  fs::create_symlink(dir() / "victim", "deep/out/0008-link", noLinks);
+  // Where links cannot be made (Windows without the right to), a plain file
+  // stands in for the planted one.
+  if (noLinks) write("deep/out/0008-link", "planted");
   const auto before = namesIn(dir());
 
   auto r = run({"--extract", "deep/out", "hostile.chk"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "chunkdump: error: deep/out/0008-link: exists; not overwritten (--force replaces "
-            "it)\n");
+  EXPECT_EQ(r.err, "chunkdump: error: " + shown("deep/out", "0008-link") +
+                       ": exists; not overwritten (--force replaces it)\n");
   EXPECT_EQ(namesIn(dir() / "deep/out"),
             (std::set<std::string>{"0000-.._.._x.sh", "0001-_.._x.sh", "0002-...sh", "0003-..sh",
                                    "0004-_etc_x.sh", "0005-a___2J__.sh", "0006.sh", "0007-x..sh",

@@ -88,6 +88,10 @@ bool openSource(const char* scriptPath, const FileIdentity& busy, File& file, st
 // it to zero bytes. `identity` tells which file it is.
 bool createOutput(const char* scriptPath, File& file, FileIdentity& identity, std::string& error);
 
+// Creates a new file at `path` (taken as it is) for writing. Fails, setting
+// `exists`, when anything has that name already, even a link.
+bool createNewFile(const char* path, File& file, bool& exists, std::string& error);
+
 // Reads up to `capacity` bytes; `got` is 0 only at the end of the file.
 bool readSome(const File& file, void* buffer, std::size_t capacity, std::size_t& got,
               std::string& error);

@@ -177,6 +177,14 @@ bool createOutput(const char* scriptPath, File& file, FileIdentity& identity, st
   return true;
 }
 
+bool createNewFile(const char* path, File& file, bool& exists, std::string& error) {
+  File opened(openRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666));
+  exists = !opened.isOpen() && errno == EEXIST;
+  if (!opened.isOpen()) return fail(error);
+  file = std::move(opened);
+  return true;
+}
+
 bool readSome(const File& file, void* buffer, std::size_t capacity, std::size_t& got,
               std::string& error) {
   if (capacity > SSIZE_MAX) capacity = SSIZE_MAX;

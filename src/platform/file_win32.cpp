@@ -145,6 +145,19 @@ bool createOutput(const char* scriptPath, File& file, std::string& error) {
   return true;
 }
 
+bool createNewFile(const char* path, File& file, bool& exists, std::string& error) {
+  HANDLE handle = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    exists = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+    error = win32OpenErrorText(path, code);
+    return false;
+  }
+  exists = false;
+  file = File(handle);
+  return true;
+}
+
 bool fileSize(const File& file, std::uint64_t& size, std::string& error) {
   // The high word too: a size of 4 GiB or more must not wrap around.
   DWORD high = 0;

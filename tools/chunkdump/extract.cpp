@@ -1,10 +1,10 @@
 #include "extract.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file.h"
 #include "report.h"
 
 namespace fs = std::filesystem;
@@ -42,17 +42,17 @@ bool writeNewFile(const fs::path& path, chunkfile::Bytes bytes, bool replace, st
     std::error_code ignored;  // what cannot be removed makes the creation fail below
     fs::remove(path, ignored);
   }
-  std::FILE* out = std::fopen(path.string().c_str(), "wbx");
-  if (out == nullptr) {
-    error = errno == EEXIST ? "exists; not overwritten (--force replaces it)"
-                            : std::generic_category().message(errno);
+  platform::File out;
+  bool exists = false;
+  if (!platform::createNewFile(path.string().c_str(), out, exists, error)) {
+    if (exists) error = "exists; not overwritten (--force replaces it)";
     return false;
   }
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(out) == 0;
+  const platform::ConstBuffer payload{bytes.data(), bytes.size()};
+  const bool written = platform::writeAll(out, &payload, 1, error);
+  const bool closed = out.close();
   if (written && closed) return true;
-  error = "cannot write: " + std::generic_category().message(written ? errno : writeErrno);
+  error = "cannot write: " + (written ? std::string("the system did not take all of it") : error);
   std::error_code ignored;  // a partial file would block the next try
   fs::remove(path, ignored);
   return false;

@@ -3,8 +3,10 @@
 
 #include "chunkdump.h"
 #include "compiler/console.h"
+#include "platform/file.h"
 
 int main(int argc, char** argv) {
+  platform::useBinaryStandardStreams();
   StandardConsole console;
   const int status = runChunkdump(argc - 1, argv + 1, console);
   if (std::fflush(stdout) != 0) {

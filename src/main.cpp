@@ -27,10 +27,11 @@ int main(int argc, char** argv) {
     case CommandLine::Action::Compile: break;
   }
   // Where the system hands over one command line, the script path is all of
-  // it after the program name, verbatim (quotes included); the split
-  // arguments only serve to tell the options apart.
+  // it after the program name and the options, verbatim (quotes included);
+  // the split arguments only serve to read the options.
   if (const char* raw = platform::rawCommandLine()) {
-    commandLine.scriptPath = scriptPathFromCommandLine(raw);
+    commandLine.scriptPath =
+        skipArguments(scriptPathFromCommandLine(raw), commandLine.optionArguments);
   }
   platform::ignoreWriteSignals();
   StandardConsole console;

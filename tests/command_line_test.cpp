@@ -113,4 +113,31 @@ TEST(ParseCommandLine, OptionsOnlyAtTheStart) {
   }
 }
 
+// On Windows the script path is the raw command line after the program name
+// and what the options took, verbatim.
+TEST(SkipArguments, EndsEachArgumentWhereTheRuntimeSplitsIt) {
+  struct Case {
+    const char* rest;
+    int count;
+    const char* left;
+  };
+  const Case cases[] = {
+      {"s.chs", 0, "s.chs"},
+      {"--depfile out.d s.chs", 2, "s.chs"},
+      {"--depfile  \t out.d \t \"my s.chs\" ", 2, "\"my s.chs\" "},
+      {"--depfile \"my deps.d\" s.chs", 2, "s.chs"},
+      {"--depfile my\" \"deps.d s.chs", 2, "s.chs"},
+      // A quote after an odd number of backslashes is a quote character.
+      {"--depfile \"a\\\" b\" s.chs", 2, "s.chs"},
+      {"--depfile a\\\\\" b\" s.chs", 2, "s.chs"},
+      {"-- --x y", 1, "--x y"},
+      {"--depfile", 2, ""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_STREQ(skipArguments(c.rest, c.count), c.left) << c.rest;
+  }
+  EXPECT_EQ(parse({"s.chs"}).optionArguments, 0);
+  EXPECT_EQ(parse({"--depfile", "d", "--", "x", "y"}).optionArguments, 3);
+}
+
 }  // namespace

@@ -21,6 +21,28 @@ const char* scriptPathFromCommandLine(const char* commandLine) {
   return p;
 }
 
+const char* skipArguments(const char* rest, int count) {
+  const char* p = rest;
+  for (int i = 0; i < count && *p != '\0'; ++i) {
+    bool quoted = false;
+    while (*p != '\0' && (quoted || (*p != ' ' && *p != '\t'))) {
+      if (*p == '\\') {
+        int backslashes = 0;
+        while (*p == '\\') {
+          ++p;
+          ++backslashes;
+        }
+        if (*p == '"' && backslashes % 2 == 1) ++p;  // an escaped quote
+        continue;
+      }
+      if (*p == '"') quoted = !quoted;
+      ++p;
+    }
+    while (*p == ' ' || *p == '\t') ++p;
+  }
+  return p;
+}
+
 namespace {
 
 bool startsWithDashes(const char* arg) {
@@ -64,6 +86,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   }
   if (i == argc) return usageError("no script given");
   result.action = CommandLine::Action::Compile;
+  result.optionArguments = i;
   for (int first = i; i < argc; ++i) {
     if (i > first) result.scriptPath.push_back(' ');
     result.scriptPath.append(argv[i]);

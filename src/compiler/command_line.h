@@ -9,6 +9,12 @@
 // terminating NUL: a line with nothing after the program name gives "".
 const char* scriptPathFromCommandLine(const char* commandLine);
 
+// The text after the first `count` arguments of a raw command line's rest
+// (as scriptPathFromCommandLine gives it) and the blanks after them. The
+// arguments end as the C runtime splits them: at a blank outside double
+// quotes, where a quote after an odd number of backslashes is no quote.
+const char* skipArguments(const char* rest, int count);
+
 // What the arguments ask chunkc to do.
 struct CommandLine {
   enum class Action { Compile, Help, Version, UsageError };
@@ -16,6 +22,7 @@ struct CommandLine {
   std::string scriptPath;   // for Compile
   std::string depfilePath;  // for Compile; empty when no depfile is asked for
   std::string error;        // for UsageError: one line, empty when there were no arguments
+  int optionArguments = 0;  // for Compile: how many arguments the options took
 };
 
 // Arguments already split (argv without the program name). Options are only

@@ -96,7 +96,7 @@ class DepfileCli : public ::testing::Test {
   std::string depfile(const std::string& name = "out.d") {
     return test::readFile(dir_.path() / name);
   }
-  std::string abs(const std::string& name) { return (dir_.path() / name).string(); }
+  std::string abs(const std::string& name) { return (dir_.path() / name).generic_string(); }
 
   test::TempDir dir_;
 };

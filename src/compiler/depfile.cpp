@@ -12,7 +12,9 @@ namespace {
 std::string absolutePath(const std::string& path, const fs::path& base) {
   fs::path p(path);
   if (!p.is_absolute()) p = base / p;
-  return p.lexically_normal().string();
+  // With '/' on every system: make and ninja take it on Windows too, and it
+  // needs no escaping there.
+  return p.lexically_normal().generic_string();
 }
 
 // Both make and ninja read a backslash run before an escaped byte as

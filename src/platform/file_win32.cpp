@@ -62,6 +62,11 @@ bool isDiskFile(const File& file) {
 
 }  // namespace
 
+// Backslashes are this platform's own separator: paths stay as they are.
+std::string nativePath(const char* scriptPath) {
+  return scriptPath;
+}
+
 bool File::close() {
   if (native_ == kInvalid) return true;
   const BOOL closed = CloseHandle(static_cast<HANDLE>(native_));

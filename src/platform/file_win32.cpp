@@ -118,7 +118,6 @@ bool readWholeFile(const char* path, std::unique_ptr<char[]>& text, std::size_t&
 }
 
 bool openSource(const char* scriptPath, const File* busy, File& file, std::string& error) {
-  File opened;
   HANDLE handle = CreateFileA(scriptPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
@@ -130,7 +129,7 @@ bool openSource(const char* scriptPath, const File* busy, File& file, std::strin
     }
     return false;
   }
-  opened = File(handle);
+  File opened(handle);
   // Devices (NUL, CON, COM1) and pipes have no size to pack.
   if (!isDiskFile(opened)) {
     error = "not a regular file";

@@ -42,18 +42,38 @@ bool openUnshared(const char* path, DWORD access, DWORD disposition, File& file,
   return true;
 }
 
-// Whether `path` names the file open as `file`. Asks for no access at all,
-// which share modes do not restrict, so it works while `file` is held
-// unshared.
-bool isSameFile(const File& file, const char* path) {
+// Which file `handle` is: its volume and its index on that volume.
+FileIdentity identityOf(HANDLE handle) {
+  FileIdentity identity;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (GetFileInformationByHandle(handle, &info)) {
+    identity.device = info.dwVolumeSerialNumber;
+    identity.node = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    identity.known = true;
+  }
+  return identity;
+}
+
+// Whether `path` names the file that `identity` tells. Asks for no access
+// at all, which share modes do not restrict, so it works while that file is
+// held unshared.
+bool isFile(const FileIdentity& identity, const char* path) {
+  if (!identity.known) return false;
   File other(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, 0, nullptr));
-  BY_HANDLE_FILE_INFORMATION a{};
-  BY_HANDLE_FILE_INFORMATION b{};
-  return other.isOpen() && GetFileInformationByHandle(handleOf(file), &a) &&
-         GetFileInformationByHandle(handleOf(other), &b) &&
-         a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
+  if (!other.isOpen()) return false;
+  const FileIdentity found = identityOf(static_cast<HANDLE>(other.native()));
+  return found.known && found.device == identity.device && found.node == identity.node;
+}
+
+// The size with both words of GetFileSize: 4 GiB or more must not wrap.
+bool sizeOf(const File& file, std::uint64_t& size, std::string& error) {
+  DWORD high = 0;
+  SetLastError(NO_ERROR);
+  const DWORD low = GetFileSize(handleOf(file), &high);
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return fail(error);
+  size = (static_cast<std::uint64_t>(high) << 32) | low;
+  return true;
 }
 
 bool isDiskFile(const File& file) {
@@ -82,7 +102,7 @@ bool readWholeFile(const char* path, std::unique_ptr<char[]>& text, std::size_t&
   // pipe, the console) is read to its end, growing the buffer as it comes.
   const bool disk = isDiskFile(file);
   std::uint64_t capacity = 64 * 1024;
-  if (disk && !fileSize(file, capacity, error)) return false;
+  if (disk && !sizeOf(file, capacity, error)) return false;
   if (capacity >= SIZE_MAX) {
     error = std::generic_category().message(ENOMEM);
     return false;
@@ -117,12 +137,12 @@ bool readWholeFile(const char* path, std::unique_ptr<char[]>& text, std::size_t&
   return true;
 }
 
-bool openSource(const char* scriptPath, const File* busy, File& file, std::string& error) {
+bool openSource(const char* scriptPath, const FileIdentity& busy, File& file, std::uint64_t& size,
+                std::string& error) {
   HANDLE handle = CreateFileA(scriptPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
-    if (code == ERROR_SHARING_VIOLATION && busy != nullptr && busy->isOpen() &&
-        isSameFile(*busy, scriptPath)) {
+    if (code == ERROR_SHARING_VIOLATION && isFile(busy, scriptPath)) {
       error = "it is the chunk file being written";
     } else {
       error = win32OpenErrorText(scriptPath, code);
@@ -135,16 +155,18 @@ bool openSource(const char* scriptPath, const File* busy, File& file, std::strin
     error = "not a regular file";
     return false;
   }
+  if (!sizeOf(opened, size, error)) return false;
   file = std::move(opened);
   return true;
 }
 
-bool createOutput(const char* scriptPath, File& file, std::string& error) {
+bool createOutput(const char* scriptPath, File& file, FileIdentity& identity, std::string& error) {
   File opened;
   if (!openUnshared(scriptPath, GENERIC_WRITE, OPEN_ALWAYS, opened, error)) return false;
   // The position is at the start: an existing file loses all its content.
   // Only a disk file can be cut; a device such as NUL is written as it is.
   if (isDiskFile(opened) && !SetEndOfFile(handleOf(opened))) return fail(error);
+  identity = identityOf(handleOf(opened));
   file = std::move(opened);
   return true;
 }
@@ -159,16 +181,6 @@ bool createNewFile(const char* path, File& file, bool& exists, std::string& erro
   }
   exists = false;
   file = File(handle);
-  return true;
-}
-
-bool fileSize(const File& file, std::uint64_t& size, std::string& error) {
-  // The high word too: a size of 4 GiB or more must not wrap around.
-  DWORD high = 0;
-  SetLastError(NO_ERROR);
-  const DWORD low = GetFileSize(handleOf(file), &high);
-  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return fail(error);
-  size = (static_cast<std::uint64_t>(high) << 32) | low;
   return true;
 }
 

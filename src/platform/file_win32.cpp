@@ -98,38 +98,39 @@ bool readWholeFile(const char* path, std::unique_ptr<char[]>& text, std::size_t&
                    std::string& error) {
   File file;
   if (!openUnshared(path, GENERIC_READ, OPEN_EXISTING, file, error)) return false;
-  // A disk file is read with one allocation of its size; anything else (a
-  // pipe, the console) is read to its end, growing the buffer as it comes.
+  // A disk file is read with one allocation of its size and, normally, one
+  // ReadFile. A pipe or the console has no size: it is read to its end first.
   const bool disk = isDiskFile(file);
-  std::uint64_t capacity = 64 * 1024;
-  if (disk && !sizeOf(file, capacity, error)) return false;
-  if (capacity >= SIZE_MAX) {
+  std::string piped;
+  std::uint64_t expected = 0;
+  if (disk) {
+    if (!sizeOf(file, expected, error)) return false;
+  } else {
+    char chunk[64 * 1024];
+    for (std::size_t got = 1; got != 0;) {
+      if (!readSome(file, chunk, sizeof chunk, got, error)) return false;
+      piped.append(chunk, got);
+    }
+    expected = piped.size();
+  }
+  if (expected >= SIZE_MAX) {
     error = std::generic_category().message(ENOMEM);
     return false;
   }
-  std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity + 1]);
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[expected + 1]);
   if (!buffer) {
     error = std::generic_category().message(ENOMEM);
     return false;
   }
   std::size_t filled = 0;
-  for (;;) {
-    if (filled == capacity) {
-      if (disk) break;  // the size it had when opened
-      const std::size_t larger = capacity * 2;
-      std::unique_ptr<char[]> grown(new (std::nothrow) char[larger + 1]);
-      if (!grown) {
-        error = std::generic_category().message(ENOMEM);
-        return false;
-      }
-      std::memcpy(grown.get(), buffer.get(), filled);
-      buffer = std::move(grown);
-      capacity = larger;
+  if (disk) {
+    // Up to the size it had when opened.
+    for (std::size_t got = 1; filled < expected && got != 0; filled += got) {
+      if (!readSome(file, buffer.get() + filled, expected - filled, got, error)) return false;
     }
-    std::size_t got = 0;
-    if (!readSome(file, buffer.get() + filled, capacity - filled, got, error)) return false;
-    if (got == 0) break;
-    filled += got;
+  } else {
+    std::memcpy(buffer.get(), piped.data(), piped.size());
+    filled = piped.size();
   }
   buffer[filled] = '\0';
   text = std::move(buffer);

@@ -1,0 +1,391 @@
+// Fuzzes a whole compile, run in this process on the fuzzer's bytes as the
+// script, in a scratch folder that holds a few fixed source files. Chunk files
+// are limited to kFileSizeLimit bytes, so writes also fail halfway through
+// records. After each run:
+//  - every chunk file the script named is well-formed: the magic, then whole
+//    records back to back to the end of the file, each payload equal to the
+//    source file that its path names (unless that file was itself written as
+//    a chunk file by the run);
+//  - every record that a '}' ended was either saved (its "saved" line) or
+//    reported as an error at that '}';
+//  - every diagnostic is well-formed and counted.
+// Which '}' ends a record is worked out here from the tokens, independently
+// of the compiler: a record statement makes a record pending, `chunk` clears
+// it, and a '}' ends it; only a source that cannot be opened (the "unable to
+// open file" line at that '}') leaves it pending.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "chunkfile/format.h"
+#include "compiler/compiler.h"
+#include "compiler/console.h"
+#include "compiler/diagnostics.h"
+#include "platform/file.h"
+#include "script/script_reader.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kScriptName = "fuzz.chs";
+constexpr rlim_t kFileSizeLimit = 96 * 1024;
+
+struct SourceFile {
+  const char* path;  // as the script names it, with backslashes
+  std::string bytes;
+};
+
+std::string pattern(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) {
+    bytes[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 8)) & 0xff);
+  }
+  return bytes;
+}
+
+// The source files: tiny, empty, exactly 1000 bytes, in a subfolder, and one
+// large enough that two of it overflow the file-size limit.
+const std::vector<SourceFile>& sourceFiles() {
+  static const std::vector<SourceFile> files = {
+      {"a.bin", "abc"},
+      {"empty.dat", ""},
+      {"k.bin", pattern(1000, 1)},
+      {"pic.bmp", pattern(822, 2)},
+      {"dir\\x.wav", pattern(500, 3)},
+      {"big.dat", pattern(60 * 1024, 4)},
+  };
+  return files;
+}
+
+fs::path nativePath(std::string_view scriptPath) {
+  std::string path(scriptPath);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  return path;
+}
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The scratch folder, made once; the fuzzer's own current directory is kept
+// for its corpus and crash files and restored after every run.
+struct Folders {
+  fs::path scratch;
+  int scratchFd = -1;
+  int homeFd = -1;
+};
+
+Folders& folders() {
+  static Folders f;
+  return f;
+}
+
+[[noreturn]] void fail(const std::string& what) {
+  if (fchdir(folders().homeFd) != 0) std::perror("fchdir");
+  std::fprintf(stderr, "compile fuzzer: %s\n", what.c_str());
+  std::abort();
+}
+
+// Empties the scratch folder and writes the source files afresh.
+void resetScratch() {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(".", ec)) fs::remove_all(entry.path(), ec);
+  fs::create_directory("dir", ec);
+  for (const SourceFile& source : sourceFiles()) {
+    std::ofstream out(nativePath(source.path), std::ios::binary | std::ios::trunc);
+    out.write(source.bytes.data(), static_cast<std::streamsize>(source.bytes.size()));
+    if (!out.good()) fail(std::string("cannot write source file ") + source.path);
+  }
+}
+
+// A script could name any file on the machine; only paths inside the scratch
+// folder are run: no token may start with a backslash or hold "..".
+bool staysInScratch(std::string_view script) {
+  ScriptReader reader = ScriptReader::fromText(script);
+  while (reader.nextToken() != nullptr) {
+    const std::string_view token = reader.token();
+    if (token.find("..") != std::string_view::npos) return false;
+    if (!token.empty() && token[0] == '\\') return false;
+  }
+  return true;
+}
+
+// Console lines, each tagged with the position of the token being handled
+// when it was printed.
+struct Line {
+  bool standardOutput;
+  SourcePosition at;
+  std::string text;
+};
+
+class TaggingConsole final : public Console {
+ public:
+  explicit TaggingConsole(const ScriptReader& reader) : reader_(reader) {}
+  void out(std::string_view text) override {
+    lines.push_back({true, reader_.tokenPosition(), std::string(text)});
+  }
+  void err(std::string_view text) override {
+    lines.push_back({false, reader_.tokenPosition(), std::string(text)});
+  }
+
+  std::vector<Line> lines;
+
+ private:
+  const ScriptReader& reader_;
+};
+
+bool endsWith(std::string_view text, std::string_view tail) {
+  return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
+}
+
+bool isSavedLine(const Line& line) {
+  return line.standardOutput && line.text.find(" saved. ") != std::string::npos &&
+         endsWith(line.text, " bytes\n");
+}
+
+bool isUnableToOpenLine(const Line& line) {
+  return line.standardOutput && line.text.rfind("(ID:", 0) == 0 &&
+         endsWith(line.text, " : unable to open file\n");
+}
+
+bool equalsIgnoringAsciiCase(std::string_view token, std::string_view lowerCase) {
+  if (token.size() != lowerCase.size()) return false;
+  for (std::size_t i = 0; i < token.size(); ++i) {
+    char c = token[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lowerCase[i]) return false;
+  }
+  return true;
+}
+
+bool isOneOf(std::string_view token, std::initializer_list<std::string_view> words) {
+  for (std::string_view word : words) {
+    if (equalsIgnoringAsciiCase(token, word)) return true;
+  }
+  return false;
+}
+
+// What the console said while one token was handled.
+struct Outcome {
+  int savedLines = 0;
+  bool unableToOpen = false;
+  bool errorReported = false;
+};
+
+using PositionKey = std::pair<std::size_t, std::size_t>;
+
+std::map<PositionKey, Outcome> outcomesByPosition(const std::vector<Line>& lines) {
+  std::map<PositionKey, Outcome> outcomes;
+  for (const Line& line : lines) {
+    Outcome& o = outcomes[{line.at.line, line.at.column}];
+    o.savedLines += isSavedLine(line) ? 1 : 0;
+    o.unableToOpen = o.unableToOpen || isUnableToOpenLine(line);
+    o.errorReported = o.errorReported || !line.standardOutput;
+  }
+  return outcomes;
+}
+
+// Walks the script's statements as the compiler should and checks the
+// outcome of every '}' that ends a record. Returns the chunk file names.
+std::vector<std::string> checkRecordOutcomes(std::string_view script,
+                                             const std::vector<Line>& lines) {
+  std::map<PositionKey, Outcome> outcomes = outcomesByPosition(lines);
+  int savedLinesLeft = 0;
+  for (const auto& [at, outcome] : outcomes) savedLinesLeft += outcome.savedLines;
+
+  std::vector<std::string> chunkNames;
+  ScriptReader reader = ScriptReader::fromText(script);
+  bool pending = false;
+  while (reader.nextToken() != nullptr) {
+    const std::string token(reader.token());
+    const SourcePosition at = reader.tokenPosition();
+    std::string argument;
+    if (isOneOf(token, {"chunk", "picture", "wave", "data", "file", "layertype", "opacity",
+                        "colorkey", "mask", "volume", "balance"})) {
+      if (reader.nextToken() == nullptr) break;
+      argument = reader.token();
+    }
+    if (isOneOf(token, {"chunk"})) {
+      pending = false;
+      chunkNames.push_back(argument);
+    } else if (isOneOf(token, {"picture", "wave", "data"})) {
+      pending = true;
+    } else if (token == "}" && pending) {
+      const Outcome& o = outcomes[{at.line, at.column}];
+      const std::string where = std::to_string(at.line) + ":" + std::to_string(at.column);
+      if (o.savedLines == 0 && !o.errorReported) {
+        fail("the record ended at " + where + " was neither saved nor reported as an error");
+      }
+      if (o.savedLines > 1) fail("the record ended at " + where + " was saved twice");
+      savedLinesLeft -= o.savedLines;
+      pending = o.unableToOpen;
+    }
+  }
+  if (savedLinesLeft != 0) fail("a saved line where no record ended");
+  return chunkNames;
+}
+
+// Every error line is "SCRIPT:LINE:COLUMN: error: TEXT" at the token being
+// handled, or "chunkc: error: TEXT" past the last token; and each is counted.
+void checkDiagnostics(const std::vector<Line>& lines, std::size_t errorCount) {
+  std::size_t errorLines = 0;
+  for (const Line& line : lines) {
+    if (line.standardOutput) continue;
+    ++errorLines;
+    const std::string prefix = line.at.line == 0
+                                   ? std::string("chunkc: error: ")
+                                   : std::string(kScriptName) + ":" + std::to_string(line.at.line) +
+                                         ":" + std::to_string(line.at.column) + ": error: ";
+    if (line.text.rfind(prefix, 0) != 0 || line.text.size() == prefix.size() ||
+        !endsWith(line.text, "\n") || line.text.find('\n') != line.text.size() - 1) {
+      fail("malformed diagnostic: " + line.text);
+    }
+  }
+  if (errorCount < errorLines) fail("an error was printed but not counted");
+}
+
+fs::path canonicalPath(const fs::path& path) {
+  std::error_code ec;
+  fs::path result = fs::weakly_canonical(path, ec);
+  return ec ? path : result;
+}
+
+// The text of a NUL-terminated field, or false when the field has no NUL.
+bool fieldText(const std::string& bytes, std::size_t offset, std::size_t size, std::string& text) {
+  const std::size_t nul = bytes.find('\0', offset);
+  if (nul == std::string::npos || nul >= offset + size) return false;
+  text = bytes.substr(offset, nul - offset);
+  return true;
+}
+
+// Walks one chunk file record by record, never beyond its end.
+void checkChunkFile(const fs::path& file, const std::set<fs::path>& writtenAsChunkFiles) {
+  const std::string bytes = readFile(file);
+  const std::string name = file.string();
+  if (bytes.size() < chunkfile::kMagicSize ||
+      std::memcmp(bytes.data(), chunkfile::kMagic, chunkfile::kMagicSize) != 0) {
+    fail(name + ": no magic");
+  }
+  std::size_t offset = chunkfile::kMagicSize;
+  while (offset < bytes.size()) {
+    if (bytes.size() - offset < chunkfile::kRecordHeadSize) fail(name + ": a cut record head");
+    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
+    const std::uint32_t kind = chunkfile::loadU32(head + chunkfile::kKindOffset);
+    const std::uint64_t length = chunkfile::loadU32(head + chunkfile::kLengthOffset);
+    if (kind > static_cast<std::uint32_t>(RecordKind::Wave)) fail(name + ": bad record kind");
+    const std::size_t propertySize = chunkfile::propertySize(static_cast<RecordKind>(kind));
+    if (length < propertySize) fail(name + ": record shorter than its properties");
+    if (bytes.size() - offset - chunkfile::kRecordHeadSize < length) fail(name + ": a cut record");
+    std::string id;
+    if (!fieldText(bytes, offset, chunkfile::kIdFieldSize, id)) fail(name + ": id without NUL");
+    std::string path;
+    // A path of 128 bytes or more fills its field; only chunk files have such names here.
+    if (fieldText(bytes, offset + chunkfile::kIdFieldSize, chunkfile::kPathFieldSize, path)) {
+      const fs::path source = canonicalPath(nativePath(path));
+      if (writtenAsChunkFiles.count(source) == 0) {
+        const std::string_view payload = std::string_view(bytes).substr(
+            offset + chunkfile::kRecordHeadSize + propertySize, length - propertySize);
+        bool known = false;
+        for (const SourceFile& s : sourceFiles()) {
+          if (canonicalPath(nativePath(s.path)) != source) continue;
+          known = true;
+          if (payload != s.bytes) fail(name + ": payload of " + id + " differs from " + path);
+        }
+        if (!known) fail(name + ": record " + id + " packs an unknown file " + path);
+      }
+    }
+    offset += chunkfile::kRecordHeadSize + length;
+  }
+}
+
+// Runs happen inside the scratch folder, so crash files are written where the
+// fuzzer was started only if their prefix is absolute: one is added to the
+// options when none is given.
+void addArtifactPrefix(int* argc, char*** argv) {
+  static std::vector<std::string> texts;
+  static std::vector<char*> pointers;
+  for (int i = 1; i < *argc; ++i) {
+    if (std::strncmp((*argv)[i], "-artifact_prefix=", 17) == 0) return;
+  }
+  texts.assign(*argv, *argv + *argc);
+  std::error_code ec;
+  texts.insert(texts.begin() + 1, "-artifact_prefix=" + fs::current_path(ec).string() + "/");
+  for (std::string& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  *argc = static_cast<int>(texts.size());
+  *argv = pointers.data();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  addArtifactPrefix(argc, argv);
+  Folders& f = folders();
+  std::string pattern = (fs::temp_directory_path() / "chunkc-fuzz-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) fail("cannot make the scratch folder");
+  f.scratch = pattern;
+  f.scratchFd = open(f.scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  f.homeFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (f.scratchFd < 0 || f.homeFd < 0) fail("cannot open the scratch folder");
+  std::atexit([] {
+    std::error_code ec;
+    fs::remove_all(folders().scratch, ec);
+  });
+  // A run cannot fill the disk, and writes past the limit fail with an error.
+  rlimit limit{};
+  limit.rlim_cur = kFileSizeLimit;
+  limit.rlim_max = kFileSizeLimit;
+  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) fail("cannot limit the file size");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view script(reinterpret_cast<const char*>(data), size);
+  if (!staysInScratch(script)) return -1;
+  // libFuzzer installs its own handler for the file-size signal; a write
+  // past the limit must fail with an error, as it does in chunkc.
+  platform::ignoreWriteSignals();
+
+  if (fchdir(folders().scratchFd) != 0) fail("cannot enter the scratch folder");
+  resetScratch();
+
+  CompilerState state;
+  ScriptReader reader = ScriptReader::fromText(script);
+  TaggingConsole console(reader);
+  Diagnostics diagnostics(console, kScriptName);
+  compileScript(state, reader, diagnostics);
+  state.out.file.close();
+
+  checkDiagnostics(console.lines, diagnostics.errorCount());
+  const std::vector<std::string> chunkNames = checkRecordOutcomes(script, console.lines);
+  std::set<fs::path> chunkFiles;
+  for (const std::string& name : chunkNames) chunkFiles.insert(canonicalPath(nativePath(name)));
+  for (const fs::path& file : chunkFiles) {
+    std::error_code ec;
+    if (fs::is_regular_file(file, ec)) checkChunkFile(file, chunkFiles);
+  }
+
+  if (fchdir(folders().homeFd) != 0) fail("cannot leave the scratch folder");
+  return 0;
+}

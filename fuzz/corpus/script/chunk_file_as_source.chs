@@ -1,0 +1,4 @@
+chunk out.chk {
+data self { file out.chk ; }
+}
+chunk two.chk { data prev { file out.chk ; } }

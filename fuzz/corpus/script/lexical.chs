@@ -1,0 +1,4 @@
+a/*x*/b "quoted text" "" /*/ x */ y
+line//comment
+next "a//b
+c" ;; {} a / b a/b

@@ -1,0 +1,1 @@
+chunk out.chk { data d1 { file missing.bin ; } }

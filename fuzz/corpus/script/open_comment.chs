@@ -1,0 +1,1 @@
+chunk out.chk { data d { file a.bin ; } } /* unclosed

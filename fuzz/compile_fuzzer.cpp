@@ -17,6 +17,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -46,18 +47,17 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kScriptName = "fuzz.chs";
-constexpr rlim_t kFileSizeLimit = 96 * 1024;
+constexpr rlim_t kFileSizeLimit = rlim_t{96} * 1024;
 
 struct SourceFile {
   const char* path;  // as the script names it, with backslashes
   std::string bytes;
 };
 
-std::string pattern(std::size_t size, unsigned seed) {
+// Bytes of every value, differing between files of different sizes.
+std::string pattern(std::size_t size) {
   std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) {
-    bytes[i] = static_cast<char>((i * 131 + seed * 7 + (i >> 8)) & 0xff);
-  }
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + size) & 0xff);
   return bytes;
 }
 
@@ -67,10 +67,10 @@ const std::vector<SourceFile>& sourceFiles() {
   static const std::vector<SourceFile> files = {
       {"a.bin", "abc"},
       {"empty.dat", ""},
-      {"k.bin", pattern(1000, 1)},
-      {"pic.bmp", pattern(822, 2)},
-      {"dir\\x.wav", pattern(500, 3)},
-      {"big.dat", pattern(60 * 1024, 4)},
+      {"k.bin", pattern(1000)},
+      {"pic.bmp", pattern(822)},
+      {"dir\\x.wav", pattern(500)},
+      {"big.dat", pattern(std::size_t{60} * 1024)},
   };
   return files;
 }
@@ -103,7 +103,7 @@ Folders& folders() {
 
 [[noreturn]] void fail(const std::string& what) {
   if (fchdir(folders().homeFd) != 0) std::perror("fchdir");
-  std::fprintf(stderr, "compile fuzzer: %s\n", what.c_str());
+  (void)std::fprintf(stderr, "compile fuzzer: %s\n", what.c_str());
   std::abort();
 }
 
@@ -180,10 +180,8 @@ bool equalsIgnoringAsciiCase(std::string_view token, std::string_view lowerCase)
 }
 
 bool isOneOf(std::string_view token, std::initializer_list<std::string_view> words) {
-  for (std::string_view word : words) {
-    if (equalsIgnoringAsciiCase(token, word)) return true;
-  }
-  return false;
+  return std::ranges::any_of(
+      words, [&](std::string_view word) { return equalsIgnoringAsciiCase(token, word); });
 }
 
 // What the console said while one token was handled.
@@ -271,52 +269,70 @@ fs::path canonicalPath(const fs::path& path) {
   return ec ? path : result;
 }
 
-// The text of a NUL-terminated field, or false when the field has no NUL.
-bool fieldText(const std::string& bytes, std::size_t offset, std::size_t size, std::string& text) {
-  const std::size_t nul = bytes.find('\0', offset);
-  if (nul == std::string::npos || nul >= offset + size) return false;
-  text = bytes.substr(offset, nul - offset);
-  return true;
+// A record as the walk finds it; the views point into the file's bytes.
+struct WalkedRecord {
+  std::string_view id;
+  std::string_view path;
+  bool pathHasNul = false;  // a path of 128 bytes or more fills its field
+  std::string_view payload;
+};
+
+// The text of a field up to its NUL; false when the field has none.
+bool fieldText(std::string_view field, std::string_view& text) {
+  const std::size_t nul = field.find('\0');
+  text = field.substr(0, nul);
+  return nul != std::string_view::npos;
 }
 
-// Walks one chunk file record by record, never beyond its end.
-void checkChunkFile(const fs::path& file, const std::set<fs::path>& writtenAsChunkFiles) {
-  const std::string bytes = readFile(file);
-  const std::string name = file.string();
-  if (bytes.size() < chunkfile::kMagicSize ||
-      std::memcmp(bytes.data(), chunkfile::kMagic, chunkfile::kMagicSize) != 0) {
+// Walks a chunk file record by record, never beyond its end; fails unless
+// it is the magic followed by whole records up to the end.
+std::vector<WalkedRecord> walkChunkFile(std::string_view bytes, const std::string& name) {
+  if (bytes.substr(0, chunkfile::kMagicSize) !=
+      std::string_view(chunkfile::kMagic, chunkfile::kMagicSize)) {
     fail(name + ": no magic");
   }
+  std::vector<WalkedRecord> records;
   std::size_t offset = chunkfile::kMagicSize;
   while (offset < bytes.size()) {
     if (bytes.size() - offset < chunkfile::kRecordHeadSize) fail(name + ": a cut record head");
     const auto* head = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
     const std::uint32_t kind = chunkfile::loadU32(head + chunkfile::kKindOffset);
-    const std::uint64_t length = chunkfile::loadU32(head + chunkfile::kLengthOffset);
+    const std::size_t length = chunkfile::loadU32(head + chunkfile::kLengthOffset);
     if (kind > static_cast<std::uint32_t>(RecordKind::Wave)) fail(name + ": bad record kind");
     const std::size_t propertySize = chunkfile::propertySize(static_cast<RecordKind>(kind));
     if (length < propertySize) fail(name + ": record shorter than its properties");
     if (bytes.size() - offset - chunkfile::kRecordHeadSize < length) fail(name + ": a cut record");
-    std::string id;
-    if (!fieldText(bytes, offset, chunkfile::kIdFieldSize, id)) fail(name + ": id without NUL");
-    std::string path;
-    // A path of 128 bytes or more fills its field; only chunk files have such names here.
-    if (fieldText(bytes, offset + chunkfile::kIdFieldSize, chunkfile::kPathFieldSize, path)) {
-      const fs::path source = canonicalPath(nativePath(path));
-      if (writtenAsChunkFiles.count(source) == 0) {
-        const std::string_view payload = std::string_view(bytes).substr(
-            offset + chunkfile::kRecordHeadSize + propertySize, length - propertySize);
-        bool known = false;
-        for (const SourceFile& s : sourceFiles()) {
-          if (canonicalPath(nativePath(s.path)) != source) continue;
-          known = true;
-          if (payload != s.bytes) fail(name + ": payload of " + id + " differs from " + path);
-        }
-        if (!known) fail(name + ": record " + id + " packs an unknown file " + path);
-      }
+    WalkedRecord record;
+    if (!fieldText(bytes.substr(offset, chunkfile::kIdFieldSize), record.id)) {
+      fail(name + ": an id without NUL");
     }
+    record.pathHasNul = fieldText(
+        bytes.substr(offset + chunkfile::kIdFieldSize, chunkfile::kPathFieldSize), record.path);
+    record.payload =
+        bytes.substr(offset + chunkfile::kRecordHeadSize + propertySize, length - propertySize);
+    records.push_back(record);
     offset += chunkfile::kRecordHeadSize + length;
   }
+  return records;
+}
+
+// The payload must equal the source file its path names, unless the run
+// wrote that file as a chunk file (then it may have changed since). Only
+// chunk files can have paths too long for the field here.
+void checkPayload(const WalkedRecord& record, const std::string& name,
+                  const std::set<fs::path>& writtenAsChunkFiles) {
+  if (!record.pathHasNul) return;
+  const fs::path source = canonicalPath(nativePath(record.path));
+  if (writtenAsChunkFiles.contains(source)) return;
+  std::string what = name;
+  what += ": record ";
+  what += record.id;
+  for (const SourceFile& file : sourceFiles()) {
+    if (canonicalPath(nativePath(file.path)) != source) continue;
+    if (record.payload != file.bytes) fail(what + ": payload differs from its source");
+    return;
+  }
+  fail(what + ": packs a file that is no source file");
 }
 
 // Runs happen inside the scratch folder, so crash files are written where the
@@ -331,6 +347,7 @@ void addArtifactPrefix(int* argc, char*** argv) {
   texts.assign(*argv, *argv + *argc);
   std::error_code ec;
   texts.insert(texts.begin() + 1, "-artifact_prefix=" + fs::current_path(ec).string() + "/");
+  pointers.reserve(texts.size() + 1);
   for (std::string& text : texts) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   *argc = static_cast<int>(texts.size());
@@ -383,7 +400,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& name : chunkNames) chunkFiles.insert(canonicalPath(nativePath(name)));
   for (const fs::path& file : chunkFiles) {
     std::error_code ec;
-    if (fs::is_regular_file(file, ec)) checkChunkFile(file, chunkFiles);
+    if (!fs::is_regular_file(file, ec)) continue;  // its creation failed
+    const std::string bytes = readFile(file);
+    for (const WalkedRecord& record : walkChunkFile(bytes, file.string())) {
+      checkPayload(record, file.string(), chunkFiles);
+    }
   }
 
   if (fchdir(folders().homeFd) != 0) fail("cannot leave the scratch folder");

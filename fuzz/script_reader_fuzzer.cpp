@@ -99,24 +99,34 @@ std::vector<ModelToken> modelTokens(std::string_view text) {
   }
 }
 
-// Line and column of `offset`: LF, CR LF and a lone CR each end a line.
-SourcePosition positionOf(std::string_view text, std::size_t offset) {
-  SourcePosition where{1, 1};
-  for (std::size_t i = 0; i < offset; ++i) {
-    const bool lineEnd =
-        text[i] == '\n' || (text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'));
-    if (lineEnd) {
-      ++where.line;
-      where.column = 1;
-    } else {
-      ++where.column;
+// Line and column of a byte offset: LF, CR LF and a lone CR each end a line.
+// Offsets are asked in rising order, so counting resumes where it stopped.
+class LineCounter {
+ public:
+  explicit LineCounter(std::string_view text) : text_(text) {}
+
+  SourcePosition positionOf(std::size_t offset) {
+    for (; counted_ < offset; ++counted_) {
+      const char c = text_[counted_];
+      const bool next = counted_ + 1 < text_.size();
+      if (c == '\n' || (c == '\r' && (!next || text_[counted_ + 1] != '\n'))) {
+        ++where_.line;
+        where_.column = 1;
+      } else {
+        ++where_.column;
+      }
     }
+    return where_;
   }
-  return where;
-}
+
+ private:
+  std::string_view text_;
+  std::size_t counted_ = 0;
+  SourcePosition where_{1, 1};
+};
 
 [[noreturn]] void fail(const char* what, std::size_t tokenIndex) {
-  std::fprintf(stderr, "script reader fuzzer: token %zu: %s\n", tokenIndex, what);
+  (void)std::fprintf(stderr, "script reader fuzzer: token %zu: %s\n", tokenIndex, what);
   std::abort();
 }
 
@@ -130,6 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::vector<ModelToken> expected = modelTokens(text);
 
   ScriptReader reader = ScriptReader::fromText(input);
+  LineCounter lines(text);
   std::size_t index = 0;
   while (const char* token = reader.nextToken()) {
     if (index >= expected.size()) fail("the reader gives more tokens than the text holds", index);
@@ -142,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (want.bytes != reader.token()) fail("token bytes differ from the model", index);
     if (want.cut != reader.tokenWasCut()) fail("cut flag differs from the model", index);
     const SourcePosition got = reader.tokenPosition();
-    const SourcePosition at = positionOf(text, want.start);
+    const SourcePosition at = lines.positionOf(want.start);
     if (got.line != at.line || got.column != at.column) fail("position differs", index);
     ++index;
   }

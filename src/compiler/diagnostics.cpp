@@ -1,21 +1,49 @@
 #include "compiler/diagnostics.h"
 
+namespace {
+
+// Appends `text` so that it stays on one line: names from the script may
+// hold line breaks and other control bytes (a quoted token can), which are
+// written as escapes. Every other byte, the backslash included, is kept.
+void appendOneLine(std::string& line, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte != 0x7f) {
+      line.push_back(c);
+    } else if (c == '\n') {
+      line.append("\\n");
+    } else if (c == '\r') {
+      line.append("\\r");
+    } else if (c == '\t') {
+      line.append("\\t");
+    } else {
+      line.append("\\x");
+      line.push_back(kHex[byte >> 4]);
+      line.push_back(kHex[byte & 0xf]);
+    }
+  }
+}
+
+}  // namespace
+
 void Diagnostics::error(std::string_view text) {
   std::string line = "chunkc: error: ";
-  line.append(text);
+  appendOneLine(line, text);
   line.push_back('\n');
   console_.err(line);
   ++errorCount_;
 }
 
 void Diagnostics::errorAt(SourcePosition where, std::string_view text) {
-  std::string line = scriptName_;
+  std::string line;
+  appendOneLine(line, scriptName_);
   line.push_back(':');
   line.append(std::to_string(where.line));
   line.push_back(':');
   line.append(std::to_string(where.column));
   line.append(": error: ");
-  line.append(text);
+  appendOneLine(line, text);
   line.push_back('\n');
   console_.err(line);
   ++errorCount_;

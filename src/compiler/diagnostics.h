@@ -1,5 +1,6 @@
 // Diagnostics of a run: every error is printed here and counted here, and
-// the count decides the exit status.
+// the count decides the exit status. Each error is one line: control bytes
+// in its text (from names in the script) are written as escapes.
 #pragma once
 
 #include <cstddef>

@@ -2,8 +2,8 @@
 // script, in a scratch folder that holds a few fixed source files. Chunk files
 // are limited to kFileSizeLimit bytes, so writes also fail halfway through
 // records. After each run:
-//  - every chunk file the script named is well-formed: the magic, then whole
-//    records back to back to the end of the file, each payload equal to the
+//  - every chunk file the script named is well-formed (the reader library
+//    walks it to its end without an error), each payload equal to the
 //    source file that its path names (unless that file was itself written as
 //    a chunk file by the run);
 //  - every record that a '}' ended was either saved (its "saved" line) or
@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "chunkfile/format.h"
+#include "chunkfile/record_reader.h"
 #include "compiler/compiler.h"
 #include "compiler/console.h"
 #include "compiler/diagnostics.h"
@@ -90,19 +91,29 @@ std::string readFile(const fs::path& path) {
 
 // The scratch folder, made once; the fuzzer's own current directory is kept
 // for its corpus and crash files and restored after every run.
-struct Folders {
+struct Setup {
   fs::path scratch;
   int scratchFd = -1;
   int homeFd = -1;
+  rlimit unlimited{};  // the file-size limit outside the compiles
 };
 
-Folders& folders() {
-  static Folders f;
+Setup& setup() {
+  static Setup f;
   return f;
 }
 
+// The file-size limit holds only while a compile runs: libFuzzer's own log
+// may be a file, and must not hit it.
+void limitFileSize(bool on) {
+  rlimit limit = setup().unlimited;
+  if (on && limit.rlim_cur > kFileSizeLimit) limit.rlim_cur = kFileSizeLimit;
+  (void)setrlimit(RLIMIT_FSIZE, &limit);
+}
+
 [[noreturn]] void fail(const std::string& what) {
-  if (fchdir(folders().homeFd) != 0) std::perror("fchdir");
+  limitFileSize(false);
+  if (fchdir(setup().homeFd) != 0) std::perror("fchdir");
   (void)std::fprintf(stderr, "compile fuzzer: %s\n", what.c_str());
   std::abort();
 }
@@ -269,59 +280,13 @@ fs::path canonicalPath(const fs::path& path) {
   return ec ? path : result;
 }
 
-// A record as the walk finds it; the views point into the file's bytes.
-struct WalkedRecord {
-  std::string_view id;
-  std::string_view path;
-  bool pathHasNul = false;  // a path of 128 bytes or more fills its field
-  std::string_view payload;
-};
-
-// The text of a field up to its NUL; false when the field has none.
-bool fieldText(std::string_view field, std::string_view& text) {
-  const std::size_t nul = field.find('\0');
-  text = field.substr(0, nul);
-  return nul != std::string_view::npos;
-}
-
-// Walks a chunk file record by record, never beyond its end; fails unless
-// it is the magic followed by whole records up to the end.
-std::vector<WalkedRecord> walkChunkFile(std::string_view bytes, const std::string& name) {
-  if (bytes.substr(0, chunkfile::kMagicSize) !=
-      std::string_view(chunkfile::kMagic, chunkfile::kMagicSize)) {
-    fail(name + ": no magic");
-  }
-  std::vector<WalkedRecord> records;
-  std::size_t offset = chunkfile::kMagicSize;
-  while (offset < bytes.size()) {
-    if (bytes.size() - offset < chunkfile::kRecordHeadSize) fail(name + ": a cut record head");
-    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data() + offset);
-    const std::uint32_t kind = chunkfile::loadU32(head + chunkfile::kKindOffset);
-    const std::size_t length = chunkfile::loadU32(head + chunkfile::kLengthOffset);
-    if (kind > static_cast<std::uint32_t>(RecordKind::Wave)) fail(name + ": bad record kind");
-    const std::size_t propertySize = chunkfile::propertySize(static_cast<RecordKind>(kind));
-    if (length < propertySize) fail(name + ": record shorter than its properties");
-    if (bytes.size() - offset - chunkfile::kRecordHeadSize < length) fail(name + ": a cut record");
-    WalkedRecord record;
-    if (!fieldText(bytes.substr(offset, chunkfile::kIdFieldSize), record.id)) {
-      fail(name + ": an id without NUL");
-    }
-    record.pathHasNul = fieldText(
-        bytes.substr(offset + chunkfile::kIdFieldSize, chunkfile::kPathFieldSize), record.path);
-    record.payload =
-        bytes.substr(offset + chunkfile::kRecordHeadSize + propertySize, length - propertySize);
-    records.push_back(record);
-    offset += chunkfile::kRecordHeadSize + length;
-  }
-  return records;
-}
-
 // The payload must equal the source file its path names, unless the run
 // wrote that file as a chunk file (then it may have changed since). Only
 // chunk files can have paths too long for the field here.
-void checkPayload(const WalkedRecord& record, const std::string& name,
+void checkPayload(const chunkfile::Record& record, const std::string& name,
                   const std::set<fs::path>& writtenAsChunkFiles) {
-  if (!record.pathHasNul) return;
+  if (record.id.size() == chunkfile::kIdFieldSize) fail(name + ": an id without NUL");
+  if (record.path.size() == chunkfile::kPathFieldSize) return;
   const fs::path source = canonicalPath(nativePath(record.path));
   if (writtenAsChunkFiles.contains(source)) return;
   std::string what = name;
@@ -329,7 +294,9 @@ void checkPayload(const WalkedRecord& record, const std::string& name,
   what += record.id;
   for (const SourceFile& file : sourceFiles()) {
     if (canonicalPath(nativePath(file.path)) != source) continue;
-    if (record.payload != file.bytes) fail(what + ": payload differs from its source");
+    const std::string_view payload(reinterpret_cast<const char*>(record.payload.data()),
+                                   record.payload.size());
+    if (payload != file.bytes) fail(what + ": payload differs from its source");
     return;
   }
   fail(what + ": packs a file that is no source file");
@@ -358,7 +325,7 @@ void addArtifactPrefix(int* argc, char*** argv) {
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   addArtifactPrefix(argc, argv);
-  Folders& f = folders();
+  Setup& f = setup();
   std::string pattern = (fs::temp_directory_path() / "chunkc-fuzz-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) fail("cannot make the scratch folder");
   f.scratch = pattern;
@@ -367,13 +334,9 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   if (f.scratchFd < 0 || f.homeFd < 0) fail("cannot open the scratch folder");
   std::atexit([] {
     std::error_code ec;
-    fs::remove_all(folders().scratch, ec);
+    fs::remove_all(setup().scratch, ec);
   });
-  // A run cannot fill the disk, and writes past the limit fail with an error.
-  rlimit limit{};
-  limit.rlim_cur = kFileSizeLimit;
-  limit.rlim_max = kFileSizeLimit;
-  if (setrlimit(RLIMIT_FSIZE, &limit) != 0) fail("cannot limit the file size");
+  if (getrlimit(RLIMIT_FSIZE, &f.unlimited) != 0) fail("cannot read the file-size limit");
   return 0;
 }
 
@@ -384,15 +347,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // past the limit must fail with an error, as it does in chunkc.
   platform::ignoreWriteSignals();
 
-  if (fchdir(folders().scratchFd) != 0) fail("cannot enter the scratch folder");
+  if (fchdir(setup().scratchFd) != 0) fail("cannot enter the scratch folder");
   resetScratch();
 
   CompilerState state;
   ScriptReader reader = ScriptReader::fromText(script);
   TaggingConsole console(reader);
   Diagnostics diagnostics(console, kScriptName);
+  // A run cannot fill the disk, and writes past the limit fail with an error.
+  limitFileSize(true);
   compileScript(state, reader, diagnostics);
   state.out.file.close();
+  limitFileSize(false);
 
   checkDiagnostics(console.lines, diagnostics.errorCount());
   const std::vector<std::string> chunkNames = checkRecordOutcomes(script, console.lines);
@@ -401,12 +367,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const fs::path& file : chunkFiles) {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) continue;  // its creation failed
+    // Well-formed: the magic, then whole records up to the end.
     const std::string bytes = readFile(file);
-    for (const WalkedRecord& record : walkChunkFile(bytes, file.string())) {
+    chunkfile::RecordReader records(
+        {reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()});
+    for (chunkfile::Record record; records.next(record);) {
       checkPayload(record, file.string(), chunkFiles);
     }
+    if (records.failed()) fail(file.string() + ": " + records.error().message());
   }
 
-  if (fchdir(folders().homeFd) != 0) fail("cannot leave the scratch folder");
+  if (fchdir(setup().homeFd) != 0) fail("cannot leave the scratch folder");
   return 0;
 }

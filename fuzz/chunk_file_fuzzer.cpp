@@ -1,0 +1,211 @@
+// Fuzzes the chunk file reader with any bytes, as a damaged or hostile chunk
+// file. The walk must read nothing outside the input (the sanitizers see to
+// that: the input lies in an allocation of its own size), allocate nothing
+// larger than the input (beyond the short text of an error), hand out
+// records that lie back to back inside the input, and either reach the end
+// exactly or stop with an error at the record where it stopped. chunkdump's
+// listings of the same bytes must keep their exit status to that outcome and
+// their output free of raw control bytes and broken UTF-8.
+#include <sanitizer/allocator_interface.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "chunkfile/format.h"
+#include "chunkfile/record_reader.h"
+#include "compiler/console.h"
+#include "display_text.h"
+#include "listing.h"
+
+namespace {
+
+// An error's text may be allocated whatever the input's size.
+constexpr std::size_t kErrorTextAllowance = 512;
+
+struct AllocationWatch {
+  bool watching = false;
+  std::size_t largest = 0;
+};
+
+AllocationWatch& watch() {
+  static AllocationWatch w;
+  return w;
+}
+
+void onMalloc(const volatile void* /*pointer*/, std::size_t size) {
+  AllocationWatch& w = watch();
+  if (w.watching && size > w.largest) w.largest = size;
+}
+
+void onFree(const volatile void* /*pointer*/) {}
+
+[[noreturn]] void fail(const std::string& what) {
+  watch().watching = false;
+  (void)std::fprintf(stderr, "chunk file fuzzer: %s\n", what.c_str());
+  std::abort();
+}
+
+bool inside(chunkfile::Bytes input, const void* at, std::size_t size) {
+  const auto* begin = input.data();
+  const auto* p = static_cast<const unsigned char*>(at);
+  return p >= begin && size <= input.size() &&
+         p - begin <= static_cast<std::ptrdiff_t>(input.size() - size);
+}
+
+void checkRecord(chunkfile::Bytes input, const chunkfile::Record& r, std::size_t index,
+                 std::uint64_t offset) {
+  const std::string where = "record " + std::to_string(index) + ": ";
+  if (r.index != index || r.offset != offset) fail(where + "not right after the one before");
+  const std::size_t propertySize = chunkfile::propertySize(r.kind);
+  if (r.length < propertySize || r.properties.size() != propertySize ||
+      r.payload.size() != r.length - propertySize) {
+    fail(where + "sizes disagree with its length");
+  }
+  if (r.payloadOffset != offset + chunkfile::kRecordHeadSize + propertySize) {
+    fail(where + "payload offset");
+  }
+  const bool allInside =
+      inside(input, input.data() + offset, chunkfile::kRecordHeadSize + std::size_t{r.length}) &&
+      inside(input, r.idField.data(), r.idField.size()) &&
+      inside(input, r.pathField.data(), r.pathField.size()) &&
+      inside(input, r.properties.data(), r.properties.size()) &&
+      inside(input, r.payload.data(), r.payload.size());
+  if (!allInside) fail(where + "a view outside the input");
+  if (r.id != r.idField.substr(0, r.idField.find('\0')) ||
+      r.path != r.pathField.substr(0, r.pathField.find('\0'))) {
+    fail(where + "id or path is not its field up to the NUL");
+  }
+}
+
+// Walks the input; returns whether the walk reached the end without error.
+bool walk(chunkfile::Bytes input) {
+  chunkfile::RecordReader reader(input);
+  std::size_t index = 0;
+  std::uint64_t offset = chunkfile::kMagicSize;
+  chunkfile::Record first;
+  for (chunkfile::Record r; reader.next(r);) {
+    checkRecord(input, r, index, offset);
+    if (index == 0) first = r;
+    offset += chunkfile::kRecordHeadSize + r.length;
+    ++index;
+  }
+  if (reader.count() != index) fail("count differs from the records handed out");
+  if (reader.failed()) {
+    const chunkfile::ReadError& e = reader.error();
+    if (e.atRecord && (e.record != index || e.offset != offset)) {
+      fail("the error names another record than where the walk stopped");
+    }
+    if (!e.atRecord && index != 0) fail("a magic error after records");
+    if (e.message().empty()) fail("an error without text");
+  } else if (offset != input.size()) {
+    fail("the walk ended before the end of the input");
+  }
+  chunkfile::Record next;
+  if (reader.next(next)) fail("a record after the walk stopped");
+
+  // The first record with an id is the one findRecord gives.
+  if (index > 0) {
+    chunkfile::Record found;
+    chunkfile::ReadError error;
+    if (chunkfile::findRecord(input, first.id, found, error) != chunkfile::Lookup::Found ||
+        found.offset != first.offset) {
+      fail("findRecord misses the first record");
+    }
+  }
+  return !reader.failed();
+}
+
+// Well-formed UTF-8 with no C0 control but the line break; for a terminal
+// (`forJson` false) also no DEL and no C1 control, which JSON allows.
+bool isCleanText(std::string_view text, bool forJson) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      if ((byte < 0x20 && byte != '\n') || (byte == 0x7f && !forJson)) return false;
+      ++i;
+      continue;
+    }
+    std::size_t more = 0;
+    std::uint32_t code = 0;
+    if (byte >= 0xc2 && byte <= 0xdf) {
+      more = 1;
+      code = byte & 0x1fU;
+    } else if (byte >= 0xe0 && byte <= 0xef) {
+      more = 2;
+      code = byte & 0x0fU;
+    } else if (byte >= 0xf0 && byte <= 0xf4) {
+      more = 3;
+      code = byte & 0x07U;
+    } else {
+      return false;
+    }
+    if (text.size() - i <= more) return false;
+    for (std::size_t k = 1; k <= more; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + k]);
+      if ((next & 0xc0U) != 0x80) return false;
+      code = (code << 6) | (next & 0x3fU);
+    }
+    const bool overlong = (more == 2 && code < 0x800) || (more == 3 && code < 0x10000);
+    if (overlong || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
+    if (!forJson && code >= 0x80 && code <= 0x9f) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+void checkListings(chunkfile::Bytes input, bool whole) {
+  const int expected = whole ? 0 : 1;
+  CapturingConsole table;
+  if (listRecords(table, "fuzz.chk", input) != expected) fail("listing: wrong exit status");
+  if (!isCleanText(table.merged, false)) fail("listing: raw control bytes or broken UTF-8");
+  CapturingConsole json;
+  if (listRecordsAsJson(json, "fuzz.chk", input) != expected) fail("JSON: wrong exit status");
+  if (!isCleanText(json.merged, true)) fail("JSON: raw control bytes or broken UTF-8");
+}
+
+// Decimal texts read back as the same value.
+void checkNumbers(chunkfile::Bytes input) {
+  chunkfile::RecordReader reader(input);
+  for (chunkfile::Record r; reader.next(r);) {
+    if (r.kind == chunkfile::RecordKind::Picture && !std::isnan(r.picture.opacity)) {
+      const std::string text = decimalText(r.picture.opacity);
+      if (std::strtof(text.c_str(), nullptr) != r.picture.opacity) fail("opacity " + text);
+    }
+    if (r.kind == chunkfile::RecordKind::Wave) {
+      for (const double value : {r.wave.volume, r.wave.balance}) {
+        if (std::isnan(value)) continue;
+        const std::string text = decimalText(value);
+        if (std::strtod(text.c_str(), nullptr) != value) fail("volume or balance " + text);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const chunkfile::Bytes input(data, size);
+  AllocationWatch& w = watch();
+  w.largest = 0;
+  w.watching = true;
+  const bool whole = walk(input);
+  w.watching = false;
+  if (w.largest > size + kErrorTextAllowance) {
+    fail("an allocation of " + std::to_string(w.largest) + " bytes for " + std::to_string(size) +
+         " bytes of input");
+  }
+  checkListings(input, whole);
+  checkNumbers(input);
+  return 0;
+}

@@ -118,15 +118,40 @@ void limitFileSize(bool on) {
   std::abort();
 }
 
-// Empties the scratch folder and writes the source files afresh.
-void resetScratch() {
+// Removes what the last run added to `folder`, keeping the source files.
+void removeAllBut(const fs::path& folder, const std::set<fs::path>& keep) {
   std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(".", ec)) fs::remove_all(entry.path(), ec);
-  fs::create_directory("dir", ec);
-  for (const SourceFile& source : sourceFiles()) {
-    std::ofstream out(nativePath(source.path), std::ios::binary | std::ios::trunc);
-    out.write(source.bytes.data(), static_cast<std::streamsize>(source.bytes.size()));
-    if (!out.good()) fail(std::string("cannot write source file ") + source.path);
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (!keep.contains(entry.path().lexically_normal())) fs::remove_all(entry.path(), ec);
+  }
+}
+
+// Puts the scratch folder back as it was before the last run: its chunk
+// files go, and a source file it overwrote is written afresh. Unchanged
+// source files (same size and time of last write) are left as they are,
+// which keeps a run cheap.
+void resetScratch() {
+  static std::vector<fs::file_time_type> writtenAt(sourceFiles().size());
+  std::set<fs::path> keep = {"dir"};
+  for (const SourceFile& source : sourceFiles()) keep.insert(nativePath(source.path));
+  removeAllBut(".", keep);
+  std::error_code made;
+  fs::create_directory("dir", made);
+  removeAllBut("dir", keep);
+  for (std::size_t i = 0; i < sourceFiles().size(); ++i) {
+    const SourceFile& source = sourceFiles()[i];
+    const fs::path path = nativePath(source.path);
+    std::error_code ec;
+    if (fs::is_regular_file(path, ec) && fs::file_size(path, ec) == source.bytes.size() &&
+        fs::last_write_time(path, ec) == writtenAt[i] && !ec) {
+      continue;
+    }
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(source.bytes.data(), static_cast<std::streamsize>(source.bytes.size()));
+      if (!out.good()) fail(std::string("cannot write source file ") + source.path);
+    }
+    writtenAt[i] = fs::last_write_time(path, ec);
   }
 }
 
@@ -302,6 +327,14 @@ void checkPayload(const chunkfile::Record& record, const std::string& name,
   fail(what + ": packs a file that is no source file");
 }
 
+// Where the scratch folder goes: TMPDIR when it is set, else a memory file
+// system when there is one, as every run writes files.
+fs::path scratchParent() {
+  std::error_code ec;
+  if (std::getenv("TMPDIR") == nullptr && fs::is_directory("/dev/shm", ec)) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
 // Runs happen inside the scratch folder, so crash files are written where the
 // fuzzer was started only if their prefix is absolute: one is added to the
 // options when none is given.
@@ -326,7 +359,7 @@ void addArtifactPrefix(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   addArtifactPrefix(argc, argv);
   Setup& f = setup();
-  std::string pattern = (fs::temp_directory_path() / "chunkc-fuzz-XXXXXX").string();
+  std::string pattern = (scratchParent() / "chunkc-fuzz-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) fail("cannot make the scratch folder");
   f.scratch = pattern;
   f.scratchFd = open(f.scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

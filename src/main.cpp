@@ -12,17 +12,34 @@
 #define CHUNKC_VERSION "0.0.0"
 #endif
 
+namespace {
+
+// The exit status once standard output is flushed: 1 when any write to it
+// failed, at the end or earlier (the stream keeps its error flag).
+int afterStandardOutput(Console& console, int status) {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+    console.err("chunkc: error: cannot write standard output\n");
+    return 1;
+  }
+  return status;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   platform::useBinaryStandardStreams();
   CommandLine commandLine = parseCommandLine(argc - 1, argv + 1);
+  StandardConsole console;
   switch (commandLine.action) {
-    case CommandLine::Action::Help: std::fputs(usageText(), stdout); return 0;
-    case CommandLine::Action::Version: std::fputs("chunkc " CHUNKC_VERSION "\n", stdout); return 0;
+    case CommandLine::Action::Help:
+      console.out(usageText());
+      return afterStandardOutput(console, 0);
+    case CommandLine::Action::Version:
+      console.out("chunkc " CHUNKC_VERSION "\n");
+      return afterStandardOutput(console, 0);
     case CommandLine::Action::UsageError:
-      if (!commandLine.error.empty()) {
-        std::fprintf(stderr, "chunkc: error: %s\n", commandLine.error.c_str());
-      }
-      std::fputs(usageText(), stderr);
+      if (!commandLine.error.empty()) console.err("chunkc: error: " + commandLine.error + "\n");
+      console.err(usageText());
       return 2;
     case CommandLine::Action::Compile: break;
   }
@@ -34,7 +51,6 @@ int main(int argc, char** argv) {
         skipArguments(scriptPathFromCommandLine(raw), commandLine.optionArguments);
   }
   platform::ignoreWriteSignals();
-  StandardConsole console;
   CompilerState state;
   int status = compileScriptFile(state, commandLine.scriptPath.c_str(), console);
   // Written after a run with errors too: a missing source stays named, so
@@ -46,9 +62,5 @@ int main(int argc, char** argv) {
                 "\n");
     status = 1;
   }
-  if (std::fflush(stdout) != 0) {
-    console.err("chunkc: error: cannot write standard output\n");
-    return 1;
-  }
-  return status;
+  return afterStandardOutput(console, status);
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -34,6 +35,33 @@ TEST(Cli, HelpAndVersion) {
   EXPECT_EQ(version.out.back(), '\n');
   EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
 }
+
+#ifndef _WIN32
+// A failed write to standard output is an error wherever it happens: in the
+// compile below the flush before each error line is what fails, and the
+// last flush finds nothing left to write.
+TEST(Cli, StandardOutputThatCannotBeWritten) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  test::TempDir dir;
+  test::writeFile(dir.path() / "s.chs", "chunk out.chk { data d { file missing.bin ; } }\n");
+  const auto toFullDevice = [] {
+    const int full = open("/dev/full", O_WRONLY);
+    if (full < 0 || dup2(full, 1) < 0) _exit(127);
+  };
+  auto compile = test::runChunkc({"s.chs"}, dir.path(), toFullDevice);
+  EXPECT_EQ(compile.status, 1);
+  EXPECT_EQ(compile.err,
+            "s.chs:1:45: error: cannot open source 'missing.bin': No such file or directory\n"
+            "s.chs:1:47: error: cannot open source 'missing.bin': No such file or directory\n"
+            "chunkc: error: cannot write standard output\n");
+
+  for (const char* option : {"--help", "--version"}) {
+    auto r = test::runChunkc({option}, dir.path(), toFullDevice);
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "chunkc: error: cannot write standard output\n") << option;
+  }
+}
+#endif
 
 TEST(Cli, ScriptThatCannotBeRead) {
   test::TempDir dir;

@@ -17,6 +17,7 @@ RunResult runProgram(const std::string& binary, const std::vector<std::string>& 
   std::vector<std::string> argvText = {binary};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
+  argv.reserve(argvText.size() + 1);
   for (std::string& a : argvText) argv.push_back(a.data());
   argv.push_back(nullptr);
 

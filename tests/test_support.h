@@ -108,6 +108,6 @@ chunkfile::Bytes bytesOf(const std::string& bytes);
 
 // Splits chunk file bytes into records with the reader library; fails the
 // test on a malformed file.
-std::vector<RawRecord> splitRecords(const std::string& chunkFile);
+std::vector<RawRecord> splitRecords(const std::string& bytes);
 
 }  // namespace test

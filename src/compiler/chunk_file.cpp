@@ -10,7 +10,7 @@ namespace {
 // Measured on Linux 6.18/ext4 for 256 MiB sources at unaligned offsets:
 // 128 KiB to 1 MiB, and copy_file_range, all took the same time within the
 // noise (about 0.5 s of system time per GiB); 64 KiB was slower.
-constexpr std::size_t kCopyBufferSize = 256 * 1024;
+constexpr std::size_t kCopyBufferSize = std::size_t{256} * 1024;
 
 std::string quoted(std::string_view text) {
   std::string q = "'";

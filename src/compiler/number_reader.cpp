@@ -74,7 +74,7 @@ bool scanDecimal(std::string_view text, DecimalText& out) {
     ++i;
     while (isDigit(at(text, i))) {
       if (at(text, i) != '0' && firstSignificant == std::numeric_limits<long long>::min())
-        firstSignificant = static_cast<long long>(intDigits + fracDigits);
+        firstSignificant = static_cast<long long>(intDigits) + static_cast<long long>(fracDigits);
       addDigit(out, at(text, i));
       ++fracDigits;
       ++i;

@@ -91,7 +91,8 @@ bool readWholeFile(const char* path, std::unique_ptr<char[]>& text, std::size_t&
   }
   // A regular file is read with one allocation; anything else (a pipe, a
   // terminal) is read to its end, growing the buffer as it comes.
-  std::size_t capacity = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : 64 * 1024;
+  std::size_t capacity =
+      S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : std::size_t{64} * 1024;
   std::unique_ptr<char[]> buffer(new (std::nothrow) char[capacity + 1]);
   if (!buffer) {
     error = reason(ENOMEM);
@@ -253,8 +254,9 @@ bool truncateTo(const File& file, std::uint64_t size, std::string& error) {
 }
 
 void ignoreWriteSignals() {
-  ::signal(SIGPIPE, SIG_IGN);
-  ::signal(SIGXFSZ, SIG_IGN);
+  // Cannot fail for these signals and this disposition.
+  (void)::signal(SIGPIPE, SIG_IGN);
+  (void)::signal(SIGXFSZ, SIG_IGN);
 }
 
 // POSIX streams have no text mode.

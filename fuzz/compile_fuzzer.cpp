@@ -365,10 +365,11 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   f.scratchFd = open(f.scratch.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   f.homeFd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (f.scratchFd < 0 || f.homeFd < 0) fail("cannot open the scratch folder");
-  std::atexit([] {
+  const int registered = std::atexit([] {
     std::error_code ec;
     fs::remove_all(setup().scratch, ec);
   });
+  if (registered != 0) fail("cannot register the clean-up");
   if (getrlimit(RLIMIT_FSIZE, &f.unlimited) != 0) fail("cannot read the file-size limit");
   return 0;
 }

@@ -186,7 +186,7 @@ TEST_F(Records, SourceTooLargeForARecordStaysPending) {
   {
     std::FILE* f = std::fopen("huge.bin", "wb");
     ASSERT_NE(f, nullptr);
-    std::fclose(f);
+    ASSERT_EQ(std::fclose(f), 0);
   }
   std::error_code ec;
   std::filesystem::resize_file("huge.bin", 4294967295ULL - 147, ec);
@@ -238,10 +238,10 @@ TEST_F(Records, WriteFailureLeavesOnlyWholeRecords) {
   write("s.chs", "chunk out.chk data a file a.bin } data b file big.bin } data c file c.bin } }");
   auto r = test::runChunkc({"s.chs"}, dir(), [] {
     const std::size_t afterFirst = 4 + 264 + 3;
-    signal(SIGXFSZ, SIG_DFL);  // chunkc itself must ignore it
+    if (signal(SIGXFSZ, SIG_DFL) == SIG_ERR) _exit(127);  // chunkc itself must ignore it
     struct rlimit limit {};
     limit.rlim_cur = limit.rlim_max = afterFirst + 1000;
-    setrlimit(RLIMIT_FSIZE, &limit);
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
   });
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,

@@ -1,6 +1,5 @@
 #include "chunkfile/record_reader.h"
 
-#include <cstdio>
 #include <cstring>
 
 namespace chunkfile {
@@ -34,12 +33,12 @@ WaveProperties decodeWave(const unsigned char* image) {
 }
 
 std::string hexBytes(Bytes bytes) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
   std::string text;
   for (unsigned char b : bytes) {
-    char hex[4];
-    std::snprintf(hex, sizeof hex, "%02x", b);
     if (!text.empty()) text.push_back(' ');
-    text.append(hex);
+    text.push_back(kHexDigits[b >> 4]);
+    text.push_back(kHexDigits[b & 0xf]);
   }
   return text;
 }

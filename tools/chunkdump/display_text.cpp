@@ -21,7 +21,8 @@ std::size_t utf8Length(std::string_view text, std::size_t at, char32_t& codePoin
   if (lead < 0x80) {
     codePoint = lead;
     return 1;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
+  }
+  if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
     codePoint = lead & 0x1F;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
@@ -48,7 +49,7 @@ std::size_t utf8Length(std::string_view text, std::size_t at, char32_t& codePoin
 
 void appendEscaped(std::string& out, const char* format, unsigned char c) {
   char escaped[8];
-  std::snprintf(escaped, sizeof escaped, format, c);
+  (void)std::snprintf(escaped, sizeof escaped, format, c);  // an escape always fits
   out.append(escaped);
 }
 
@@ -131,6 +132,6 @@ std::string jsonNumber(float value) {
 
 std::string hexText(std::uint32_t value) {
   char text[16];
-  std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));
+  (void)std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));  // fits
   return text;
 }

@@ -62,7 +62,7 @@ bool writeNewFile(const fs::path& path, chunkfile::Bytes bytes, bool replace, st
 
 std::string extractName(std::size_t index, std::string_view id, std::string_view path) {
   char number[24];
-  std::snprintf(number, sizeof number, "%04zu", index);
+  (void)std::snprintf(number, sizeof number, "%04zu", index);  // 20 digits at most
   std::string name = number;
   if (!id.empty()) {
     name.push_back('-');

@@ -52,6 +52,27 @@ void addDigit(DecimalText& out, char c) {
   }
 }
 
+// An exponent (e or E, an optional sign, digits) at `i`: returns its value,
+// held below a billion in size, and moves `i` past it. Without digits there
+// is no exponent: returns 0 and leaves `i`.
+long long scanExponent(std::string_view text, std::size_t& i) {
+  if (at(text, i) != 'e' && at(text, i) != 'E') return 0;
+  std::size_t j = i + 1;
+  bool negativeExponent = false;
+  if (at(text, j) == '+' || at(text, j) == '-') {
+    negativeExponent = at(text, j) == '-';
+    ++j;
+  }
+  if (!isDigit(at(text, j))) return 0;
+  long long exponent = 0;
+  while (isDigit(at(text, j))) {
+    if (exponent < 1'000'000'000) exponent = exponent * 10 + (at(text, j) - '0');
+    ++j;
+  }
+  i = j;
+  return negativeExponent ? -exponent : exponent;
+}
+
 bool scanDecimal(std::string_view text, DecimalText& out) {
   std::size_t i = 0;
   while (isSpace(at(text, i))) ++i;
@@ -82,24 +103,8 @@ bool scanDecimal(std::string_view text, DecimalText& out) {
   }
   if (intDigits + fracDigits == 0) return false;
   std::size_t end = i;
-  long long exponent = 0;
-  if (at(text, i) == 'e' || at(text, i) == 'E') {
-    std::size_t j = i + 1;
-    bool negativeExponent = false;
-    if (at(text, j) == '+' || at(text, j) == '-') {
-      negativeExponent = at(text, j) == '-';
-      ++j;
-    }
-    if (isDigit(at(text, j))) {
-      while (isDigit(at(text, j))) {
-        if (exponent < 1'000'000'000) exponent = exponent * 10 + (at(text, j) - '0');
-        ++j;
-      }
-      if (negativeExponent) exponent = -exponent;
-      end = j;
-      out.hasExponent = true;
-    }
-  }
+  const long long exponent = scanExponent(text, end);
+  out.hasExponent = end != i;
   out.fracDigits = fracDigits;
   out.body = text.substr(start, end - start);
   if (firstSignificant != std::numeric_limits<long long>::min())

@@ -121,6 +121,34 @@ bool walk(chunkfile::Bytes input) {
   return !reader.failed();
 }
 
+// The length of the well-formed UTF-8 sequence at the start of `text` and
+// its code point; 0 when there is none.
+std::size_t utf8Sequence(std::string_view text, std::uint32_t& code) {
+  const auto lead = static_cast<unsigned char>(text[0]);
+  std::size_t length = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    length = 2;
+    code = lead & 0x1fU;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    length = 3;
+    code = lead & 0x0fU;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    length = 4;
+    code = lead & 0x07U;
+  } else {
+    return 0;
+  }
+  if (text.size() < length) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<unsigned char>(text[k]);
+    if ((next & 0xc0U) != 0x80) return 0;
+    code = (code << 6) | (next & 0x3fU);
+  }
+  const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+  if (overlong || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+  return length;
+}
+
 // Well-formed UTF-8 with no C0 control but the line break; for a terminal
 // (`forJson` false) also no DEL and no C1 control, which JSON allows.
 bool isCleanText(std::string_view text, bool forJson) {
@@ -131,30 +159,10 @@ bool isCleanText(std::string_view text, bool forJson) {
       ++i;
       continue;
     }
-    std::size_t more = 0;
     std::uint32_t code = 0;
-    if (byte >= 0xc2 && byte <= 0xdf) {
-      more = 1;
-      code = byte & 0x1fU;
-    } else if (byte >= 0xe0 && byte <= 0xef) {
-      more = 2;
-      code = byte & 0x0fU;
-    } else if (byte >= 0xf0 && byte <= 0xf4) {
-      more = 3;
-      code = byte & 0x07U;
-    } else {
-      return false;
-    }
-    if (text.size() - i <= more) return false;
-    for (std::size_t k = 1; k <= more; ++k) {
-      const auto next = static_cast<unsigned char>(text[i + k]);
-      if ((next & 0xc0U) != 0x80) return false;
-      code = (code << 6) | (next & 0x3fU);
-    }
-    const bool overlong = (more == 2 && code < 0x800) || (more == 3 && code < 0x10000);
-    if (overlong || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return false;
-    if (!forJson && code >= 0x80 && code <= 0x9f) return false;
-    i += more + 1;
+    const std::size_t length = utf8Sequence(text.substr(i), code);
+    if (length == 0 || (!forJson && code <= 0x9f)) return false;
+    i += length;
   }
   return true;
 }

@@ -32,6 +32,7 @@ bool isPunctuation(unsigned char c) {
 
 // The lexical rules, one byte per step, with the comment state as flags.
 // `text` ends at its first NUL. Returns every token up to the end.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): the rules as one list
 std::vector<ModelToken> modelTokens(std::string_view text) {
   const auto byteAt = [&](std::size_t i) -> unsigned char {
     return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;

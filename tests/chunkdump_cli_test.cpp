@@ -40,7 +40,7 @@ class Chunkdump : public test::ScratchTest {
     return (fs::path(folder) / name).string();
   }
   // The names in `folder`, sorted.
-  std::set<std::string> namesIn(const fs::path& folder) {
+  static std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(folder))
       names.insert(entry.path().filename().string());

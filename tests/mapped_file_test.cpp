@@ -27,7 +27,8 @@ TEST(MappedFile, HoldsTheFilesBytes) {
   EXPECT_EQ(text(file.bytes()), content);
 
   chunkfile::MappedFile moved = std::move(file);
-  EXPECT_TRUE(file.bytes().empty());
+  // What a moved-from file holds is the point here.
+  EXPECT_TRUE(file.bytes().empty());  // NOLINT(bugprone-use-after-move)
   EXPECT_EQ(text(moved.bytes()), content);
 
   ASSERT_TRUE(moved.open((dir.path() / "empty.chk").string().c_str(), error)) << error;

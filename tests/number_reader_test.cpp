@@ -28,6 +28,8 @@ class Decimal : public ::testing::TestWithParam<DecimalCase> {};
 
 template <typename T>
 bool sameBits(T a, T b) {
+  // The bits are the point: -0 differs from 0, and NaNs compare unequal.
+  // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison,cert-exp42-c,cert-flp37-c)
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 

@@ -101,6 +101,9 @@ const char* ScriptReader::finishToken() {
   return token_;
 }
 
+// One pass over the byte classes, kept in one place so that every lexical
+// rule reads next to the others.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): a state machine
 const char* ScriptReader::nextToken() {
   if (!text_) return nullptr;
   const unsigned char* p = cur_;

@@ -25,6 +25,7 @@ bool setMode(Options& options, Options::Mode mode, std::string& error) {
 
 }  // namespace
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one flat branch per option
 bool parseOptions(int argc, const char* const* argv, Options& options, std::string& error) {
   options = Options{};
   bool help = false;

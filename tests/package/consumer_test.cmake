@@ -3,7 +3,8 @@
 # checks that only the chunk file is packed again.
 #
 # cmake -DBUILD_DIR=<chunkc build> -DCONSUMER_DIR=<consumer> -DWORK_DIR=<scratch>
-#       -DGENERATOR=<generator> -P consumer_test.cmake
+#       -DGENERATOR=<generator> -DCXX_COMPILER=<compiler> -DCXX_FLAGS=<flags>
+#       -DEXE_LINKER_FLAGS=<flags> -P consumer_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -66,7 +67,8 @@ set(source "${WORK_DIR}/source")
 set(build "${WORK_DIR}/build")
 file(COPY "${CONSUMER_DIR}/" DESTINATION "${source}")
 run("${CMAKE_COMMAND}" -S "${source}" -B "${build}" -G "${GENERATOR}"
-    "-DCMAKE_PREFIX_PATH=${prefix}")
+    "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+    "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
 
 build_and_expect("${build}" TRUE TRUE)
 expect_in_chunk_file("${source}/assets.chk" "hero-v1")

@@ -89,7 +89,7 @@ std::string depfileText(const DependencyLog& log, const fs::path& base,
     const std::string path = absolutePath(input, base);
     // A source that is the chunk file itself (it cannot be packed) would
     // make the target depend on itself.
-    if (targetPaths.count(path) != 0 || !inputPaths.insert(path).second) continue;
+    if (targetPaths.contains(path) || !inputPaths.insert(path).second) continue;
     std::string escaped;
     if (!appendEscapedPath(escaped, path)) {
       unwritable.push_back(input);

@@ -36,6 +36,8 @@ constexpr bool candidatesAreUnique() {
   for (std::size_t i = 1; i < std::size(kKeywordNames); ++i) {
     const std::string_view name = kKeywordNames[i];
     if (name.size() > kLongestKeyword) return false;
+    // The line above bounds the index; cppcheck takes it for a redundant test.
+    // cppcheck-suppress containerOutOfBounds
     if (kCandidates[name.size()][static_cast<unsigned char>(name[0])] != static_cast<Keyword>(i))
       return false;
   }

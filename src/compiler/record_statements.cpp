@@ -54,7 +54,7 @@ void endRecord(Compilation& c) {
   std::string error;
   std::uint64_t size = 0;
   s.dependencies.addInput(platform::nativePath(path));
-  const platform::FileIdentity noFile;
+  const platform::FileIdentity noFile{};
   if (!platform::openSource(path, s.out.file.isOpen() ? s.out.identity : noFile, source, size,
                             error)) {
     c.diagnostics.print(std::string("(ID:") + id + ")" + path + " : unable to open file\n");

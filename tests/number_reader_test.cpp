@@ -88,7 +88,8 @@ TEST(DecimalRounding, ShortAndLongNumbersRoundAlike) {
     if (point <= text.size()) {
       text.insert(text.size() - point, ".");
     } else {
-      text = "0." + std::string(point - text.size(), '0') + text;
+      text.insert(0, point - text.size(), '0');
+      text.insert(0, "0.");
     }
     float f = 0;
     double d = 0;

@@ -66,7 +66,10 @@ static_assert(longKeywordsAreLetters());
 // are loaded alike, so the comparison holds in any byte order.
 template <typename Word>
 bool matchesWords(const char* token, const char* letters, std::size_t size) {
-  Word t0, t1, k0, k1;
+  Word t0;
+  Word t1;
+  Word k0;
+  Word k1;
   std::memcpy(&t0, token, sizeof(Word));
   std::memcpy(&t1, token + size - sizeof(Word), sizeof(Word));
   std::memcpy(&k0, letters, sizeof(Word));

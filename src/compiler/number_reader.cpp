@@ -117,8 +117,8 @@ template <typename T>
 struct ExactPowers;
 template <>
 struct ExactPowers<float> {
-  static constexpr float kPowers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f,
-                                      1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  static constexpr float kPowers[] = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F,
+                                      1e6F, 1e7F, 1e8F, 1e9F, 1e10F};
   static constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 24;
 };
 template <>

@@ -40,12 +40,12 @@ int openRetrying(const char* path, int flags, mode_t mode = 0) {
 // a hint: where the kernel declines it, the buffer works the same.
 void preferHugePages(char* buffer, std::size_t size) {
 #ifdef MADV_HUGEPAGE
-  constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{2} * 1024 * 1024;
   const auto start = reinterpret_cast<std::uintptr_t>(buffer);
   const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
   const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
   if (last > first) {
-    (void)::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    (void)::madvise(buffer + (first - start), last - first, MADV_HUGEPAGE);
   }
 #else
   (void)buffer;

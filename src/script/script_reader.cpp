@@ -101,9 +101,6 @@ const char* ScriptReader::finishToken() {
   return token_;
 }
 
-// One pass over the byte classes, kept in one place so that every lexical
-// rule reads next to the others.
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): a state machine
 const char* ScriptReader::nextToken() {
   if (!text_) return nullptr;
   const unsigned char* p = cur_;
@@ -135,6 +132,9 @@ const char* ScriptReader::nextToken() {
   return scanToken(p);
 }
 
+// One pass over the byte classes, kept in one place so that every lexical
+// rule reads next to the others.
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): a state machine
 const char* ScriptReader::scanToken(const unsigned char* p) {
   len_ = 0;
   cut_ = false;

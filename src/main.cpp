@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!commandLine.depfilePath.empty() &&
       !writeDepfile(commandLine.depfilePath, state.dependencies, error)) {
-    console.err("chunkc: error: cannot write depfile '" + commandLine.depfilePath + "': " + error +
-                "\n");
+    Diagnostics diagnostics(console, commandLine.scriptPath);
+    diagnostics.error("cannot write depfile '" + commandLine.depfilePath + "': " + error);
     status = 1;
   }
   return afterStandardOutput(console, status);

@@ -146,6 +146,18 @@ TEST_F(DepfileCli, DepfileThatCannotBeWrittenIsAnErrorAfterTheRun) {
   EXPECT_EQ(test::readFile(dir_.path() / "out.chk"), "CHNK");
 }
 
+#ifndef _WIN32
+// A name with a line break still gives an error of one line.
+TEST_F(DepfileCli, DepfileErrorStaysOnOneLine) {
+  write("s.chs", "chunk out.chk }\n");
+  const auto r = run({"--depfile", "no/such\ndir/out.d", "s.chs"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "chunkc: error: cannot write depfile 'no/such\\ndir/out.d': No such file or "
+            "directory\n");
+}
+#endif
+
 TEST_F(DepfileCli, UsageErrorsNameTheProblemFirst) {
   const auto r = run({"--depfile"});
   EXPECT_EQ(r.status, 2);

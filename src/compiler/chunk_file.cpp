@@ -47,7 +47,7 @@ void createChunkFile(Compilation& c, const char* name) {
     c.errorHere("cannot create chunk file " + quoted(name) + ": " + error);
     return;
   }
-  c.state.dependencies.addOutput(platform::nativePath(name));
+  if (c.state.dependencies.recording()) c.state.dependencies.addOutput(platform::nativePath(name));
   out.name = name;
   out.committed = 0;
   const platform::ConstBuffer magic{chunkfile::kMagic, chunkfile::kMagicSize};

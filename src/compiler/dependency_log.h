@@ -8,6 +8,11 @@
 
 class DependencyLog {
  public:
+  // A run keeps the log only when a depfile is asked for: it is work on
+  // every record that nothing else reads.
+  void setRecording(bool recording) { recording_ = recording; }
+  bool recording() const { return recording_; }
+
   // The script, or a source file, as it was opened (or tried).
   void addInput(const std::string& path) { add(path, inputs_, seenInputs_); }
   // A chunk file the run created.
@@ -18,10 +23,12 @@ class DependencyLog {
   const std::vector<std::string>& outputs() const { return outputs_; }
 
  private:
-  static void add(const std::string& path, std::vector<std::string>& list,
-                  std::unordered_set<std::string>& seen) {
-    if (seen.insert(path).second) list.push_back(path);
+  void add(const std::string& path, std::vector<std::string>& list,
+           std::unordered_set<std::string>& seen) const {
+    if (recording_ && seen.insert(path).second) list.push_back(path);
   }
+
+  bool recording_ = true;
 
   std::vector<std::string> inputs_;
   std::vector<std::string> outputs_;

@@ -53,7 +53,7 @@ void endRecord(Compilation& c) {
   platform::File source;
   std::string error;
   std::uint64_t size = 0;
-  s.dependencies.addInput(platform::nativePath(path));
+  if (s.dependencies.recording()) s.dependencies.addInput(platform::nativePath(path));
   const platform::FileIdentity noFile{};
   if (!platform::openSource(path, s.out.file.isOpen() ? s.out.identity : noFile, source, size,
                             error)) {

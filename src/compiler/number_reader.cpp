@@ -3,7 +3,6 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <iterator>
 #include <limits>
 #include <system_error>
 
@@ -34,23 +33,7 @@ struct DecimalText {
   // Power of ten of the first significant digit; only its sign is used, to
   // tell overflow from underflow.
   long long magnitude = 0;
-  // The digits as one integer, the point ignored, while it fits; the value
-  // is mantissa / 10^fracDigits when the text has no exponent.
-  std::uint64_t mantissa = 0;
-  bool mantissaFits = true;
-  std::size_t fracDigits = 0;
-  bool hasExponent = false;
 };
-
-// Adds one digit to the mantissa, or notes that it no longer fits.
-void addDigit(DecimalText& out, char c) {
-  constexpr std::uint64_t kLimit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
-  if (out.mantissa > kLimit) {
-    out.mantissaFits = false;
-  } else {
-    out.mantissa = out.mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-  }
-}
 
 // An exponent (e or E, an optional sign, digits) at `i`: returns its value,
 // held below a billion in size, and moves `i` past it. Without digits there
@@ -86,7 +69,6 @@ bool scanDecimal(std::string_view text, DecimalText& out) {
   while (isDigit(at(text, i))) {
     if (at(text, i) != '0' && firstSignificant == std::numeric_limits<long long>::min())
       firstSignificant = static_cast<long long>(intDigits);
-    addDigit(out, at(text, i));
     ++intDigits;
     ++i;
   }
@@ -96,7 +78,6 @@ bool scanDecimal(std::string_view text, DecimalText& out) {
     while (isDigit(at(text, i))) {
       if (at(text, i) != '0' && firstSignificant == std::numeric_limits<long long>::min())
         firstSignificant = static_cast<long long>(intDigits) + static_cast<long long>(fracDigits);
-      addDigit(out, at(text, i));
       ++fracDigits;
       ++i;
     }
@@ -104,41 +85,9 @@ bool scanDecimal(std::string_view text, DecimalText& out) {
   if (intDigits + fracDigits == 0) return false;
   std::size_t end = i;
   const long long exponent = scanExponent(text, end);
-  out.hasExponent = end != i;
-  out.fracDigits = fracDigits;
   out.body = text.substr(start, end - start);
   if (firstSignificant != std::numeric_limits<long long>::min())
     out.magnitude = static_cast<long long>(intDigits) - firstSignificant - 1 + exponent;
-  return true;
-}
-
-// Powers of ten held exactly by T: up to 10^10 in a float, 10^22 in a double.
-template <typename T>
-struct ExactPowers;
-template <>
-struct ExactPowers<float> {
-  static constexpr float kPowers[] = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F,
-                                      1e6F, 1e7F, 1e8F, 1e9F, 1e10F};
-  static constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 24;
-};
-template <>
-struct ExactPowers<double> {
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                       1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                       1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  static constexpr std::uint64_t kExactIntegers = std::uint64_t{1} << 53;
-};
-
-// The common short number ("0.5", "255") without the general conversion:
-// when the digits and the power of ten are both exact in T, one division,
-// which IEEE arithmetic rounds correctly, gives the correctly rounded value.
-template <typename T>
-bool convertExactly(const DecimalText& number, T& result) {
-  using Powers = ExactPowers<T>;
-  if (number.hasExponent || !number.mantissaFits || number.mantissa > Powers::kExactIntegers ||
-      number.fracDigits >= std::size(Powers::kPowers))
-    return false;
-  result = static_cast<T>(number.mantissa) / Powers::kPowers[number.fracDigits];
   return true;
 }
 
@@ -147,10 +96,6 @@ bool readDecimalAs(std::string_view text, T& value) {
   DecimalText number;
   if (!scanDecimal(text, number)) return false;
   T result{};
-  if (convertExactly(number, result)) {
-    value = number.negative ? -result : result;
-    return true;
-  }
   const char* first = number.body.data();
   const char* last = first + number.body.size();
   auto [ptr, ec] = std::from_chars(first, last, result, std::chars_format::general);

@@ -38,20 +38,15 @@ inline std::size_t skipUntil(const unsigned char* p, const char* stops) {
   return std::strcspn(reinterpret_cast<const char*>(p), stops);
 }
 
-// Most runs of ordinary bytes are short: copying a fixed 16 bytes takes two
-// moves where a copy of any length would loop or call.
-constexpr std::size_t kShortRun = 16;
-
 }  // namespace
 
 ScriptReader::ScriptReader(const char* path) {
-  std::size_t size = 0;
+  std::size_t size = 0;  // the text ends at its first NUL, whatever the size
   if (!platform::readWholeFile(path, text_, size, loadError_)) {
     text_.reset();
     return;
   }
   cur_ = reinterpret_cast<const unsigned char*>(text_.get());
-  end_ = cur_ + size;
 }
 
 ScriptReader ScriptReader::fromText(std::string_view text) {
@@ -60,40 +55,15 @@ ScriptReader ScriptReader::fromText(std::string_view text) {
   if (!text.empty()) std::memcpy(reader.text_.get(), text.data(), text.size());
   reader.text_[text.size()] = '\0';
   reader.cur_ = reinterpret_cast<const unsigned char*>(reader.text_.get());
-  reader.end_ = reader.cur_ + text.size();
   return reader;
 }
 
-namespace {
-
-// The first byte after the run of ordinary bytes that starts at `p`.
-inline const unsigned char* ordinaryRunEnd(const unsigned char* p) {
-  while (classOf(*p) == Ordinary) ++p;
-  return p;
-}
-
-// Copies `count` bytes to `out`, where both sides have room for kShortRun
-// bytes when `shortCopy` is set. The extra bytes copied lie behind the
-// token's NUL or are overwritten later.
-inline void copyRun(char* out, const unsigned char* bytes, std::size_t count, bool shortCopy) {
-  if (shortCopy) {
-    std::memcpy(out, bytes, kShortRun);
-  } else {
-    std::memcpy(out, bytes, count);
-  }
-}
-
-}  // namespace
-
-void ScriptReader::append(const unsigned char* bytes, std::size_t count) {
-  const std::size_t room = kMaxTokenSize - len_;
-  if (count > room) {
-    count = room;
+void ScriptReader::append(unsigned char c) {
+  if (len_ == kMaxTokenSize) {
     cut_ = true;
+    return;
   }
-  const bool shortCopy = count <= kShortRun && room >= kShortRun && bytes + kShortRun <= end_ + 1;
-  copyRun(token_ + len_, bytes, count, shortCopy);
-  len_ += count;
+  token_[len_++] = static_cast<char>(c);
 }
 
 const char* ScriptReader::finishToken() {
@@ -101,41 +71,12 @@ const char* ScriptReader::finishToken() {
   return token_;
 }
 
-const char* ScriptReader::nextToken() {
-  if (!text_) return nullptr;
-  const unsigned char* p = cur_;
-  // Most tokens are a plain word between blanks, or a punctuation byte
-  // after a blank: take those straight, and leave quotes, comments, long
-  // words and the end of the text to the full scan.
-  while (classOf(*p) == Blank) ++p;
-  if (classOf(*p) == Ordinary) {
-    const unsigned char* after = ordinaryRunEnd(p + 1);
-    const auto count = static_cast<std::size_t>(after - p);
-    if (classOf(*after) == Blank && count <= kMaxTokenSize) {
-      copyRun(token_, p, count, count <= kShortRun && p + kShortRun <= end_ + 1);
-      token_[count] = '\0';
-      len_ = count;
-      cut_ = false;
-      tokenStart_ = p;
-      cur_ = after + 1;
-      return token_;
-    }
-  } else if (classOf(*p) == Punctuation) {
-    token_[0] = static_cast<char>(*p);
-    token_[1] = '\0';
-    len_ = 1;
-    cut_ = false;
-    tokenStart_ = p;
-    cur_ = p + 1;
-    return token_;
-  }
-  return scanToken(p);
-}
-
 // One pass over the byte classes, kept in one place so that every lexical
 // rule reads next to the others.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): a state machine
-const char* ScriptReader::scanToken(const unsigned char* p) {
+const char* ScriptReader::nextToken() {
+  if (!text_) return nullptr;
+  const unsigned char* p = cur_;
   len_ = 0;
   cut_ = false;
   tokenStart_ = nullptr;
@@ -143,13 +84,11 @@ const char* ScriptReader::scanToken(const unsigned char* p) {
   for (;;) {
     const unsigned char ch = *p++;
     switch (classOf(ch)) {
-      case Ordinary: {
+      case Ordinary:
         if (tokenStart_ == nullptr) tokenStart_ = p - 1;
-        const unsigned char* after = ordinaryRunEnd(p);
-        append(p - 1, static_cast<std::size_t>(after - (p - 1)));
-        p = after;
+        --p;
+        while (classOf(*p) == Ordinary) append(*p++);
         break;
-      }
       case End:
         // Whatever was gathered is dropped. Stay on the end byte so that any
         // later call ends here too.
@@ -158,10 +97,12 @@ const char* ScriptReader::scanToken(const unsigned char* p) {
         return nullptr;
       case Blank:
         if (inQuote) {
-          append(&ch, 1);
+          append(ch);
         } else if (len_ != 0) {
           cur_ = p;
           return finishToken();
+        } else {
+          while (classOf(*p) == Blank) ++p;  // indentation, line breaks
         }
         break;
       case Quote:

@@ -52,15 +52,12 @@ class ScriptReader {
 
  private:
   ScriptReader() = default;
-  void append(const unsigned char* bytes, std::size_t count);
-  // The full scan, from `p` on, for the tokens that nextToken does not
-  // take straight.
-  const char* scanToken(const unsigned char* p);
+  // Adds a byte to the token, or drops it once the token is full.
+  void append(unsigned char c);
   const char* finishToken();
 
   std::unique_ptr<char[]> text_;        // the script and one NUL after it
   const unsigned char* cur_ = nullptr;  // next byte to examine
-  const unsigned char* end_ = nullptr;  // the NUL after the text
   char token_[kMaxTokenSize + 1] = {};
   std::size_t len_ = 0;
   bool cut_ = false;

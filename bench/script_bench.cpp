@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/console.h"
 #include "compiler/compiler.h"
-#include "compiler/console.h"
-#include "compiler/keywords.h"
+#include "compiler/statements.h"
 #include "script/script_reader.h"
 
 namespace {
@@ -69,7 +69,7 @@ void lookupKeywords(benchmark::State& state) {
   for (auto _ : state) {
     unsigned keywords = 0;
     for (const std::string& token : tokens) {
-      keywords += lookupKeyword(token) != Keyword::None ? 1U : 0U;
+      keywords += findStatement(token) != nullptr ? 1U : 0U;
     }
     benchmark::DoNotOptimize(keywords);
   }

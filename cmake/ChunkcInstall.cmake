@@ -9,9 +9,9 @@ install(TARGETS chunkc chunkdump EXPORT chunkcTargets RUNTIME DESTINATION "${CMA
 install(FILES docs/man/chunkc.1 docs/man/chunkdump.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 # The reader library, for games and tools that load chunk files.
-install(TARGETS chunkfile EXPORT chunkcTargets ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}")
-install(DIRECTORY src/chunkfile/ DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}/chunkfile"
-        FILES_MATCHING PATTERN "*.h")
+install(TARGETS chunkfile EXPORT chunkcTargets
+        ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+        FILE_SET HEADERS DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 
 install(EXPORT chunkcTargets NAMESPACE chunkc:: DESTINATION "${CHUNKC_CMAKE_DIR}")
 configure_package_config_file(cmake/chunkcConfig.cmake.in

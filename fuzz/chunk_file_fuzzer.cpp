@@ -17,9 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "capturing_console.h"
 #include "chunkfile/format.h"
 #include "chunkfile/record_reader.h"
-#include "compiler/console.h"
 #include "display_text.h"
 #include "listing.h"
 

@@ -37,10 +37,11 @@
 
 #include "chunkfile/format.h"
 #include "chunkfile/record_reader.h"
+#include "cli/console.h"
 #include "compiler/compiler.h"
-#include "compiler/console.h"
 #include "compiler/diagnostics.h"
 #include "platform/file.h"
+#include "platform/process.h"
 #include "script/script_reader.h"
 
 namespace fs = std::filesystem;
@@ -391,7 +392,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // A run cannot fill the disk, and writes past the limit fail with an error.
   limitFileSize(true);
   compileScript(state, reader, diagnostics);
-  state.out.file.close();
+  std::string closeError;
+  (void)state.out.close(closeError);  // the statements reported every failure
   limitFileSize(false);
 
   checkDiagnostics(console.lines, diagnostics.errorCount());

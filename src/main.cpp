@@ -1,30 +1,15 @@
 // chunkc: packs the files that a script names into chunk files.
-#include <cstdio>
 #include <string>
 
-#include "compiler/command_line.h"
+#include "cli/command_line.h"
+#include "cli/console.h"
 #include "compiler/compiler.h"
-#include "compiler/console.h"
 #include "compiler/depfile.h"
-#include "platform/file.h"
+#include "platform/process.h"
 
 #ifndef CHUNKC_VERSION
 #define CHUNKC_VERSION "0.0.0"
 #endif
-
-namespace {
-
-// The exit status once standard output is flushed: 1 when any write to it
-// failed, at the end or earlier (the stream keeps its error flag).
-int afterStandardOutput(Console& console, int status) {
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-    console.err("chunkc: error: cannot write standard output\n");
-    return 1;
-  }
-  return status;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   platform::useBinaryStandardStreams();
@@ -33,10 +18,10 @@ int main(int argc, char** argv) {
   switch (commandLine.action) {
     case CommandLine::Action::Help:
       console.out(usageText());
-      return afterStandardOutput(console, 0);
+      return finishStandardOutput(console, "chunkc", 0);
     case CommandLine::Action::Version:
       console.out("chunkc " CHUNKC_VERSION "\n");
-      return afterStandardOutput(console, 0);
+      return finishStandardOutput(console, "chunkc", 0);
     case CommandLine::Action::UsageError:
       if (!commandLine.error.empty()) console.err("chunkc: error: " + commandLine.error + "\n");
       console.err(usageText());
@@ -63,5 +48,5 @@ int main(int argc, char** argv) {
     diagnostics.error("cannot write depfile '" + commandLine.depfilePath + "': " + error);
     status = 1;
   }
-  return afterStandardOutput(console, status);
+  return finishStandardOutput(console, "chunkc", status);
 }

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "compiler/chunk_file_writer.h"
 #include "test_support.h"
 
 namespace {
@@ -30,10 +31,13 @@ TEST_F(ChunkFile, DataRecordOfThreeBytes) {
   EXPECT_EQ(read("out.chk"), expected);
 }
 
-// Payloads around the copy buffer's size and the old 1000-byte loop's.
+// Payloads around the writer's copy buffer size and twice it, where each
+// read asks for one byte more than is left.
 TEST_F(ChunkFile, PayloadsOfManySizesPassUnchanged) {
-  for (std::size_t size :
-       {0UL, 1UL, 999UL, 1000UL, 1001UL, 2000UL, 131071UL, 131072UL, 131073UL, 300000UL}) {
+  constexpr std::size_t kBuffer = ChunkFileWriter::kCopyBufferSize;
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, std::size_t{1000}, kBuffer - 2, kBuffer - 1, kBuffer,
+        kBuffer + 1, 2 * kBuffer - 1, 2 * kBuffer, 2 * kBuffer + 1}) {
     std::string payload(size, '\0');
     for (std::size_t i = 0; i < size; ++i) payload[i] = static_cast<char>((i * 7 + size) & 0xFF);
     write("p.bin", payload);

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "compiler/command_line.h"
+#include "cli/command_line.h"
 #include "test_support.h"
 
 namespace {

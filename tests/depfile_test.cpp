@@ -2,7 +2,7 @@
 // chunkc writes.
 #include "compiler/depfile.h"
 
-#include "compiler/command_line.h"
+#include "cli/command_line.h"
 
 #include <gtest/gtest.h>
 

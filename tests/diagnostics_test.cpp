@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "compiler/console.h"
+#include "capturing_console.h"
 #include "compiler/diagnostics.h"
 #include "test_support.h"
 

@@ -35,19 +35,19 @@ struct Transition {
 // Each script runs on a fresh state; the table lists where it leaves it.
 TEST_F(Records, Transitions) {
   const Transition table[] = {
-      {"", PendingRecord::None},
-      {"picture p", PendingRecord::Picture},
-      {"wave w", PendingRecord::Wave},
-      {"data d", PendingRecord::Data},
-      {"picture p data d", PendingRecord::Data},
-      {"data d wave w", PendingRecord::Wave},
-      {"data d chunk out.chk", PendingRecord::None},
-      {"chunk out.chk picture p", PendingRecord::Picture},
-      {"chunk out.chk }", PendingRecord::None},
-      {"chunk out.chk data d file a.bin }", PendingRecord::None},
-      {"chunk out.chk data d file missing.bin }", PendingRecord::Data},
-      {"chunk out.chk data d file missing.bin } }", PendingRecord::Data},
-      {"data d file a.bin }", PendingRecord::None},
+      {"", std::nullopt},
+      {"picture p", RecordKind::Picture},
+      {"wave w", RecordKind::Wave},
+      {"data d", RecordKind::Data},
+      {"picture p data d", RecordKind::Data},
+      {"data d wave w", RecordKind::Wave},
+      {"data d chunk out.chk", std::nullopt},
+      {"chunk out.chk picture p", RecordKind::Picture},
+      {"chunk out.chk }", std::nullopt},
+      {"chunk out.chk data d file a.bin }", std::nullopt},
+      {"chunk out.chk data d file missing.bin }", RecordKind::Data},
+      {"chunk out.chk data d file missing.bin } }", RecordKind::Data},
+      {"data d file a.bin }", std::nullopt},
   };
   for (const Transition& t : table) {
     CompilerState fresh;
@@ -76,7 +76,7 @@ TEST_F(Records, RecordWithoutChunkFileIsAnErrorNotSaved) {
             "test.chs:1:21: error: record 'd' (a.bin) not written: no chunk file is open\n"
             "test.chs:2:35: error: record 'e' (a.bin) not written: no chunk file is open\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(state_.pending, PendingRecord::None);
+  EXPECT_EQ(state_.pending, std::nullopt);
   EXPECT_EQ(read("out.chk"), "CHNK");
 }
 
@@ -195,7 +195,7 @@ TEST_F(Records, SourceTooLargeForARecordStaysPending) {
   EXPECT_EQ(r.err,
             "test.chs:1:39: error: source 'huge.bin' is too large for a record: 4294967148 bytes, "
             "at most 4294967147 fit\n");
-  EXPECT_EQ(state_.pending, PendingRecord::Picture);
+  EXPECT_EQ(state_.pending, RecordKind::Picture);
   std::filesystem::resize_file("huge.bin", 4294967296ULL, ec);
   r = compile("data d }");
   EXPECT_EQ(r.err,

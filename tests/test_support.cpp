@@ -6,8 +6,8 @@
 #include <iterator>
 #include <random>
 
+#include "capturing_console.h"
 #include "chunkfile/format.h"
-#include "compiler/console.h"
 
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "compiler/command_line.h"
+#include "cli/command_line.h"
 
 #include <cstring>
 #include <string>

@@ -1,8 +1,7 @@
-// Where chunkc's output goes: messages to standard output, diagnostics to
-// standard error. Tests capture it through their own Console.
+// Where a program's output goes: messages to standard output, diagnostics to
+// standard error. Tests capture it through a Console of their own.
 #pragma once
 
-#include <string>
 #include <string_view>
 
 class Console {
@@ -22,19 +21,7 @@ class StandardConsole final : public Console {
   void err(std::string_view text) override;
 };
 
-// Keeps everything in memory: each stream on its own and both merged in order.
-class CapturingConsole final : public Console {
- public:
-  void out(std::string_view text) override {
-    stdoutText.append(text);
-    merged.append(text);
-  }
-  void err(std::string_view text) override {
-    stderrText.append(text);
-    merged.append(text);
-  }
-
-  std::string stdoutText;
-  std::string stderrText;
-  std::string merged;
-};
+// The exit status once standard output is flushed: `status`, or 1 with
+// "PROGRAM: error: cannot write standard output" when any write to it failed,
+// at the end or earlier (the stream keeps its error flag).
+int finishStandardOutput(Console& console, std::string_view program, int status);

@@ -4,46 +4,41 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "chunkfile/format.h"
+#include "compiler/chunk_file_writer.h"
 #include "compiler/dependency_log.h"
 #include "compiler/diagnostics.h"
 #include "compiler/property_block.h"
-#include "platform/file.h"
+#include "platform/file_system.h"
 #include "script/script_reader.h"
 
 using chunkfile::RecordKind;
 
-// Which record the next '}' ends. Not the same numbering as RecordKind.
-enum class PendingRecord : std::uint32_t { None = 0, Picture = 1, Data = 2, Wave = 3 };
+// Which record the next '}' ends: the kind it will be written as, or none.
+using PendingRecord = std::optional<RecordKind>;
 
-inline constexpr std::size_t kIdBufferSize = 128;
-inline constexpr std::size_t kPathBufferSize = 256;
-
-// The chunk file being written.
-struct ChunkOutput {
-  platform::File file;
-  platform::FileIdentity identity;  // no source may be this file
-  std::string name;                 // as the script wrote it
-  std::uint64_t committed = 0;      // end of the magic or of the last whole record
-};
+// The id buffer is the id field; the path buffer holds the longest token and
+// its NUL, of which the first bytes go into the shorter path field.
+inline constexpr std::size_t kIdBufferSize = chunkfile::kIdFieldSize;
+inline constexpr std::size_t kPathBufferSize = ScriptReader::kMaxTokenSize + 1;
+static_assert(kPathBufferSize >= chunkfile::kPathFieldSize);
 
 // Everything the statements share. It lives for the whole run and is never
 // reset as a whole: values carry over from record to record.
 struct CompilerState {
-  PendingRecord pending = PendingRecord::None;
-  ChunkOutput out;
+  explicit CompilerState(platform::FileSystem& files = platform::systemFileSystem()) : out(files) {}
+
+  PendingRecord pending;
+  ChunkFileWriter out;
   // Texts are copied in with their NUL but without clearing what follows: the
   // rest of a longer earlier text stays, and goes into the chunk file.
   std::array<char, kIdBufferSize> id{};
   std::array<char, kPathBufferSize> path{};
   PropertyBlock props;
-  // Payload copy buffer, allocated when the first record is written.
-  std::unique_ptr<unsigned char[]> copyBuffer;
   // The script, every source opened or tried and every chunk file created.
   DependencyLog dependencies;
 };

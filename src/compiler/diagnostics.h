@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "compiler/console.h"
+#include "cli/console.h"
 #include "script/script_reader.h"
 
 class Diagnostics {

@@ -1,6 +1,5 @@
 // layertype, opacity, colorkey/mask, sysmem, volume, balance and loop: they
 // write straight into the one property image, whatever record is pending.
-#include "compiler/keywords.h"
 #include "compiler/number_reader.h"
 #include "compiler/statements.h"
 

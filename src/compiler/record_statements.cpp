@@ -3,7 +3,6 @@
 #include <limits>
 #include <string>
 
-#include "compiler/chunk_file.h"
 #include "compiler/statements.h"
 
 namespace {
@@ -19,44 +18,48 @@ bool copyText(std::array<char, N>& buffer, std::string_view text) {
   return fits;
 }
 
-void startRecord(Compilation& c, PendingRecord pending, std::string_view id) {
-  c.state.pending = pending;
+void startRecord(Compilation& c, RecordKind kind, std::string_view id) {
+  c.state.pending = kind;
   if (!copyText(c.state.id, id)) {
     c.errorHere("identifier longer than " + std::to_string(kIdBufferSize - 1) +
                 " bytes; cut to its first " + std::to_string(kIdBufferSize - 1));
   }
 }
 
-RecordKind recordKind(PendingRecord pending) {
-  switch (pending) {
-    case PendingRecord::Picture: return RecordKind::Picture;
-    case PendingRecord::Wave: return RecordKind::Wave;
-    case PendingRecord::Data:
-    case PendingRecord::None: break;
-  }
-  return RecordKind::Data;
-}
-
 std::string quoted(const char* text) {
   return std::string("'") + text + "'";
+}
+
+std::string savedMessage(const char* id, RecordKind kind, const char* path, std::uint64_t size) {
+  std::string message = id;
+  message.append(" : ");
+  message.append(chunkfile::kindName(kind));
+  message.push_back(' ');
+  message.append(path);
+  message.append(" saved. ");
+  message.append(std::to_string(size));
+  const std::size_t propertySize = chunkfile::propertySize(kind);
+  if (propertySize != 0) {
+    message.push_back('+');
+    message.append(std::to_string(propertySize));
+  }
+  message.append(" bytes\n");
+  return message;
 }
 
 // Ends the pending record: appends it to the chunk file and says so, or
 // says why not. A record whose source cannot be opened, or is too large for
 // a record, stays pending, so the next '}' tries it again.
-void endRecord(Compilation& c) {
+void endRecord(Compilation& c, RecordKind kind) {
   CompilerState& s = c.state;
   const char* id = s.id.data();
   const char* path = s.path.data();
-  const RecordKind kind = recordKind(s.pending);
 
   platform::File source;
   std::string error;
   std::uint64_t size = 0;
   if (s.dependencies.recording()) s.dependencies.addInput(platform::nativePath(path));
-  const platform::FileIdentity noFile{};
-  if (!platform::openSource(path, s.out.file.isOpen() ? s.out.identity : noFile, source, size,
-                            error)) {
+  if (!platform::openSource(path, s.out.identity(), source, size, error)) {
     c.diagnostics.print(std::string("(ID:") + id + ")" + path + " : unable to open file\n");
     c.errorHere("cannot open source " + quoted(path) + ": " + error);
     return;
@@ -68,58 +71,60 @@ void endRecord(Compilation& c) {
                 std::to_string(std::numeric_limits<std::uint32_t>::max() - propertySize) + " fit");
     return;
   }
-  s.pending = PendingRecord::None;
-  if (!s.out.file.isOpen()) {
+  s.pending.reset();
+  if (!s.out.isOpen()) {
     c.errorHere(std::string("record ") + quoted(id) + " (" + path +
                 ") not written: no chunk file is open");
     return;
   }
-  if (!appendRecord(c, kind, source, size)) return;
-
-  std::string message = id;
-  message.append(" : ");
-  message.append(chunkfile::kindName(kind));
-  message.push_back(' ');
-  message.append(path);
-  message.append(" saved. ");
-  message.append(std::to_string(size));
-  if (propertySize != 0) {
-    message.push_back('+');
-    message.append(std::to_string(propertySize));
+  const RecordHead head = makeRecordHead(id, path, kind, size, s.props.data());
+  if (!s.out.append(head, source, size, path, error)) {
+    c.errorHere(error);
+    if (!s.out.rollBack(error)) c.errorHere(error);
+    return;
   }
-  message.append(" bytes\n");
-  c.diagnostics.print(message);
+  c.diagnostics.print(savedMessage(id, kind, path, size));
 }
 
 }  // namespace
 
 void chunkStatement(Compilation& c, std::string_view arg) {
-  createChunkFile(c, arg.data());
+  CompilerState& s = c.state;
+  std::string error;
+  if (!s.out.close(error)) c.errorHere(error);
+  bool opened = false;
+  const bool created = s.out.create(arg.data(), opened, error);
+  c.diagnostics.print("creating chunk file " + std::string(arg) + " - \n");
+  s.pending.reset();
+  if (opened && s.dependencies.recording())
+    s.dependencies.addOutput(platform::nativePath(arg.data()));
+  if (!created) c.errorHere(error);
 }
 
 void pictureStatement(Compilation& c, std::string_view arg) {
   c.state.props.setU32<chunkfile::prop::kSysMem>(0);
-  startRecord(c, PendingRecord::Picture, arg);
+  startRecord(c, RecordKind::Picture, arg);
 }
 
 void waveStatement(Compilation& c, std::string_view arg) {
   c.state.props.setU32<chunkfile::prop::kLoop>(0);
-  startRecord(c, PendingRecord::Wave, arg);
+  startRecord(c, RecordKind::Wave, arg);
 }
 
 void dataStatement(Compilation& c, std::string_view arg) {
-  startRecord(c, PendingRecord::Data, arg);
+  startRecord(c, RecordKind::Data, arg);
 }
 
 void fileStatement(Compilation& c, std::string_view arg) {
-  // A token holds at most 255 bytes, so every path fits its buffer.
+  // A token holds at most kMaxTokenSize bytes, so every path fits its buffer.
   copyText(c.state.path, arg);
 }
 
 void closeBraceStatement(Compilation& c, std::string_view /*arg*/) {
-  if (c.state.pending == PendingRecord::None) {
-    closeChunkFile(c);
-  } else {
-    endRecord(c);
+  if (c.state.pending) {
+    endRecord(c, *c.state.pending);
+    return;
   }
+  std::string error;
+  if (!c.state.out.close(error)) c.errorHere(error);
 }

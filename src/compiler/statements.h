@@ -1,10 +1,27 @@
-// The statement handlers. A statement that takes an argument gets it as
-// `arg` (a NUL-terminated token); the others get an empty view.
+// The statements of the script language: the table of keywords with their
+// handlers, and the handlers themselves. A statement that takes an argument
+// gets it as `arg` (a NUL-terminated token); the others get an empty view.
 #pragma once
 
+#include <span>
 #include <string_view>
 
 #include "compiler/compiler.h"
+
+struct Statement {
+  std::string_view keyword;  // lower case; scripts may write it in any case
+  bool takesArgument;
+  void (*run)(Compilation& c, std::string_view arg);
+};
+
+// Every statement, in the order tokens are compared with them.
+std::span<const Statement> statementTable();
+
+// The statement that `token` spells in any ASCII letter case, else null.
+const Statement* findStatement(std::string_view token);
+
+// Byte texts equal with ASCII A-Z folded to a-z, and nothing else folded.
+bool equalsFoldingAscii(std::string_view text, std::string_view lowerCase);
 
 // Record statements.
 void chunkStatement(Compilation& c, std::string_view arg);

@@ -1,5 +1,5 @@
-// The file and process layer: the few operating-system calls chunkc needs,
-// behind one interface with one implementation file per platform.
+// The file layer: the few file operations chunkc and chunkdump need, behind
+// one interface with one implementation file per platform.
 //
 // Paths "as the script writes them" use the backslash as the directory
 // separator; each platform maps them to its own form when it opens them.
@@ -102,18 +102,5 @@ bool writeAll(const File& file, const ConstBuffer* pieces, std::size_t count, st
 
 // Cuts the file to `size` bytes and sets the write position there.
 bool truncateTo(const File& file, std::uint64_t size, std::string& error);
-
-// Keeps a write past a file-size limit or into a closed pipe from killing
-// the process: such writes fail with an error instead.
-void ignoreWriteSignals();
-
-// Puts standard output and standard error in binary mode where the system
-// has a text mode (Windows), so that the same run writes the same bytes on
-// every system: lines end with LF alone.
-void useBinaryStandardStreams();
-
-// The command line as the system handed it over, on systems that hand a
-// program one line (Windows); null where the arguments come already split.
-const char* rawCommandLine();
 
 }  // namespace platform

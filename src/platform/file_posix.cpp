@@ -2,7 +2,6 @@
 #include "platform/file.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -251,19 +250,6 @@ bool truncateTo(const File& file, std::uint64_t size, std::string& error) {
   if (rc != 0) return fail(error);
   if (::lseek(file.native(), offset, SEEK_SET) < 0) return fail(error);
   return true;
-}
-
-void ignoreWriteSignals() {
-  // Cannot fail for these signals and this disposition.
-  (void)::signal(SIGPIPE, SIG_IGN);
-  (void)::signal(SIGXFSZ, SIG_IGN);
-}
-
-// POSIX streams have no text mode.
-void useBinaryStandardStreams() {}
-
-const char* rawCommandLine() {
-  return nullptr;
 }
 
 }  // namespace platform

@@ -8,9 +8,6 @@
 
 #include "platform/win32_error.h"
 
-#include <fcntl.h>
-#include <io.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -227,18 +224,6 @@ bool truncateTo(const File& file, std::uint64_t size, std::string& error) {
   if (!SetFilePointerEx(handleOf(file), offset, nullptr, FILE_BEGIN)) return fail(error);
   if (!SetEndOfFile(handleOf(file))) return fail(error);
   return true;
-}
-
-// Windows has no signals for these: such writes fail with an error already.
-void ignoreWriteSignals() {}
-
-void useBinaryStandardStreams() {
-  _setmode(_fileno(stdout), _O_BINARY);
-  _setmode(_fileno(stderr), _O_BINARY);
-}
-
-const char* rawCommandLine() {
-  return GetCommandLineA();
 }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 // chunkdump: lists, verifies, dumps as JSON and unpacks chunk files.
 #pragma once
 
-#include "compiler/console.h"
+#include "cli/console.h"
 
 // Runs chunkdump with `argv` (without the program name). Returns the exit
 // status: 0 on success, 1 when a file is malformed or cannot be read or

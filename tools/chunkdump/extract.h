@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "chunkfile/record_reader.h"
-#include "compiler/console.h"
+#include "cli/console.h"
 
 // The file name for a record's payload: its index (four digits at least),
 // its id and the extension of its source path, as in "0002-jump.wav". Ids and

@@ -1,17 +1,11 @@
 // chunkdump: shows what a chunk file holds, checks it, or unpacks it.
-#include <cstdio>
-
 #include "chunkdump.h"
-#include "compiler/console.h"
-#include "platform/file.h"
+#include "cli/console.h"
+#include "platform/process.h"
 
 int main(int argc, char** argv) {
   platform::useBinaryStandardStreams();
   StandardConsole console;
   const int status = runChunkdump(argc - 1, argv + 1, console);
-  if (std::fflush(stdout) != 0) {
-    console.err("chunkdump: error: cannot write standard output\n");
-    return 1;
-  }
-  return status;
+  return finishStandardOutput(console, "chunkdump", status);
 }

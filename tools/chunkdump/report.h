@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "compiler/console.h"
+#include "cli/console.h"
 
 void reportError(Console& console, std::string_view text);
 

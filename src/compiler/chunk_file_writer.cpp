@@ -1,0 +1,115 @@
+#include "compiler/chunk_file_writer.h"
+
+#include <cstring>
+
+namespace {
+
+std::string quoted(std::string_view text) {
+  std::string q = "'";
+  q.append(text);
+  q.push_back('\'');
+  return q;
+}
+
+// "WHAT 'NAME': REASON".
+std::string failure(std::string_view what, std::string_view name, std::string_view reason) {
+  std::string text(what);
+  text.push_back(' ');
+  text.append(quoted(name));
+  text.append(": ");
+  text.append(reason);
+  return text;
+}
+
+}  // namespace
+
+RecordHead makeRecordHead(const char* idField, const char* pathField, chunkfile::RecordKind kind,
+                          std::uint64_t payloadSize, const unsigned char* properties) {
+  const std::size_t propertySize = chunkfile::propertySize(kind);
+  RecordHead head{};
+  std::memcpy(head.bytes, idField, chunkfile::kIdFieldSize);
+  std::memcpy(head.bytes + chunkfile::kIdFieldSize, pathField, chunkfile::kPathFieldSize);
+  chunkfile::storeU32(head.bytes + chunkfile::kKindOffset, static_cast<std::uint32_t>(kind));
+  chunkfile::storeU32(head.bytes + chunkfile::kLengthOffset,
+                      static_cast<std::uint32_t>(payloadSize + propertySize));
+  std::memcpy(head.bytes + chunkfile::kRecordHeadSize, properties, propertySize);
+  head.size = chunkfile::kRecordHeadSize + propertySize;
+  return head;
+}
+
+bool ChunkFileWriter::create(const char* scriptPath, bool& opened, std::string& error) {
+  opened = false;
+  identity_ = {};
+  committed_ = 0;
+  if (!files_.createOutput(scriptPath, file_, identity_, error)) {
+    error = failure("cannot create chunk file", scriptPath, error);
+    identity_ = {};
+    return false;
+  }
+  opened = true;
+  name_ = scriptPath;
+  const platform::ConstBuffer magic{chunkfile::kMagic, chunkfile::kMagicSize};
+  if (!files_.writeAll(file_, &magic, 1, error)) {
+    error = failure("cannot write chunk file", name_, error);
+    (void)files_.close(file_);  // the write failure is the error to report
+    identity_ = {};
+    return false;
+  }
+  committed_ = chunkfile::kMagicSize;
+  return true;
+}
+
+bool ChunkFileWriter::append(const RecordHead& head, const platform::File& source,
+                             std::uint64_t payloadSize, std::string_view sourceName,
+                             std::string& error) {
+  if (!copyBuffer_) copyBuffer_.reset(new unsigned char[kCopyBufferSize]);
+  unsigned char* buffer = copyBuffer_.get();
+
+  // Each read asks for one byte more than the payload has left: a source
+  // that grew shows itself, and a short read at the expected end is the end
+  // of the source, with no read of 0 bytes to confirm it. The head goes out
+  // with the first piece of payload in one write.
+  std::uint64_t remaining = payloadSize;
+  bool headWritten = false;
+  for (;;) {
+    const std::size_t want =
+        remaining < kCopyBufferSize ? static_cast<std::size_t>(remaining) + 1 : kCopyBufferSize;
+    std::size_t got = 0;
+    if (!files_.readSome(source, buffer, want, got, error)) {
+      error = failure("cannot read source", sourceName, error);
+      return false;
+    }
+    if (got > remaining || (got == 0 && remaining != 0)) {
+      error = "source " + quoted(sourceName) + " changed size while it was packed";
+      return false;
+    }
+    const platform::ConstBuffer pieces[] = {{head.bytes, headWritten ? 0 : head.size},
+                                            {buffer, got}};
+    if (!files_.writeAll(file_, pieces, 2, error)) {
+      error = failure("cannot write chunk file", name_, error);
+      return false;
+    }
+    headWritten = true;
+    remaining -= got;
+    if (remaining == 0 && got < want) break;
+  }
+  committed_ += head.size + payloadSize;
+  return true;
+}
+
+bool ChunkFileWriter::rollBack(std::string& error) {
+  if (files_.truncateTo(file_, committed_, error)) return true;
+  error = "cannot cut chunk file " + quoted(name_) + " back to its last whole record: " + error +
+          "; it is closed";
+  (void)files_.close(file_);  // the failed cut is the error to report
+  identity_ = {};
+  return false;
+}
+
+bool ChunkFileWriter::close(std::string& error) {
+  if (!file_.isOpen()) return true;
+  identity_ = {};
+  if (files_.close(file_)) return true;
+  error = "cannot close chunk file " + quoted(name_);
+  return false;
+}

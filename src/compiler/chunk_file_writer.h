@@ -1,0 +1,81 @@
+// ChunkFileWriter: writes one chunk file at a time, the magic and then whole
+// records, and never leaves a partial record behind. It knows nothing of
+// statements or consoles: every operation returns false on failure, with a
+// message (no script position) in `error`, and the caller reports it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "chunkfile/format.h"
+#include "platform/file.h"
+#include "platform/file_system.h"
+
+// A record's head and property image, as they go into the file.
+struct RecordHead {
+  unsigned char bytes[chunkfile::kRecordHeadSize + chunkfile::kPropertyBlockSize];
+  std::size_t size;
+};
+
+// The head of a record of `kind` with `payloadSize` bytes of payload.
+// `idField` and `pathField` hold at least the bytes of their fields and
+// `properties` at least the property bytes of the kind; all are copied as
+// they are, bytes after a NUL included. `payloadSize` plus the property size
+// must fit the 32-bit length.
+RecordHead makeRecordHead(const char* idField, const char* pathField, chunkfile::RecordKind kind,
+                          std::uint64_t payloadSize, const unsigned char* properties);
+
+class ChunkFileWriter {
+ public:
+  // Payloads pass through this many bytes of memory, whatever their size.
+  // Measured on Linux 6.18/ext4 for 256 MiB sources at unaligned offsets:
+  // 128 KiB to 1 MiB, and copy_file_range, all took the same time within the
+  // noise (about 0.5 s of system time per GiB); 64 KiB was slower.
+  static constexpr std::size_t kCopyBufferSize = std::size_t{256} * 1024;
+
+  explicit ChunkFileWriter(platform::FileSystem& files = platform::systemFileSystem())
+      : files_(files) {}
+  ChunkFileWriter(const ChunkFileWriter&) = delete;
+  ChunkFileWriter& operator=(const ChunkFileWriter&) = delete;
+  ~ChunkFileWriter() = default;
+
+  bool isOpen() const { return file_.isOpen(); }
+  // The open chunk file as the script wrote its name.
+  const std::string& name() const { return name_; }
+  // Which file is open, so that it is refused as a source; not known when
+  // none is.
+  const platform::FileIdentity& identity() const { return identity_; }
+  // The size of the whole records written: where the next one starts.
+  std::uint64_t size() const { return committed_; }
+
+  // Creates the chunk file `scriptPath` (or empties it) and writes the
+  // magic; a file still open must be closed first. On failure no chunk file
+  // is open; `opened` tells whether the file was created before the magic
+  // failed.
+  bool create(const char* scriptPath, bool& opened, std::string& error);
+
+  // Appends one record: `head`, then `payloadSize` bytes read from `source`
+  // (`sourceName` names it in messages). A source that ends early or holds
+  // more fails. After a failure the file may end in part of the record:
+  // call rollBack().
+  bool append(const RecordHead& head, const platform::File& source, std::uint64_t payloadSize,
+              std::string_view sourceName, std::string& error);
+
+  // Cuts the file back to its last whole record. When even that fails the
+  // file cannot take more records: it is closed.
+  bool rollBack(std::string& error);
+
+  // Closes the open chunk file, if any.
+  bool close(std::string& error);
+
+ private:
+  platform::FileSystem& files_;
+  platform::File file_;
+  platform::FileIdentity identity_;
+  std::string name_;
+  std::uint64_t committed_ = 0;                  // end of the magic or of the last whole record
+  std::unique_ptr<unsigned char[]> copyBuffer_;  // allocated for the first record
+};

@@ -1,0 +1,33 @@
+#include "platform/file_system.h"
+
+namespace platform {
+
+bool SystemFileSystem::createOutput(const char* scriptPath, File& file, FileIdentity& identity,
+                                    std::string& error) {
+  return platform::createOutput(scriptPath, file, identity, error);
+}
+
+bool SystemFileSystem::readSome(const File& file, void* buffer, std::size_t capacity,
+                                std::size_t& got, std::string& error) {
+  return platform::readSome(file, buffer, capacity, got, error);
+}
+
+bool SystemFileSystem::writeAll(const File& file, const ConstBuffer* pieces, std::size_t count,
+                                std::string& error) {
+  return platform::writeAll(file, pieces, count, error);
+}
+
+bool SystemFileSystem::truncateTo(const File& file, std::uint64_t size, std::string& error) {
+  return platform::truncateTo(file, size, error);
+}
+
+bool SystemFileSystem::close(File& file) {
+  return file.close();
+}
+
+FileSystem& systemFileSystem() {
+  static SystemFileSystem files;
+  return files;
+}
+
+}  // namespace platform

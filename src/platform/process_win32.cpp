@@ -1,0 +1,28 @@
+// Windows implementation of the process layer.
+#include "platform/process.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+
+namespace platform {
+
+// Windows has no signals for these: such writes fail with an error already.
+void ignoreWriteSignals() {}
+
+void useBinaryStandardStreams() {
+  (void)_setmode(_fileno(stdout), _O_BINARY);
+  (void)_setmode(_fileno(stderr), _O_BINARY);
+}
+
+const char* rawCommandLine() {
+  return GetCommandLineA();
+}
+
+}  // namespace platform

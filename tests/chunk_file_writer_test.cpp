@@ -1,0 +1,184 @@
+// The chunk file writer when its file operations fail: a chunk file never
+// keeps a partial record, whichever byte a write fails at. The failures are
+// made in-process, so these tests run on every system.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "compiler/chunk_file_writer.h"
+#include "test_support.h"
+
+namespace {
+
+using test::recordHead;
+
+// The system's own operations, but with a limit on the size of the files it
+// writes, as a file-size limit or a full disk sets one: a write that would
+// pass `limit` writes what fits and fails. Reads and cuts fail on demand.
+class LimitedFileSystem : public platform::SystemFileSystem {
+ public:
+  std::uint64_t limit = std::numeric_limits<std::uint64_t>::max();
+  int failingRead = -1;  // which read fails, counted from 0; -1: none
+  bool failCut = false;
+  bool failClose = false;
+
+  bool createOutput(const char* scriptPath, platform::File& file, platform::FileIdentity& identity,
+                    std::string& error) override {
+    position_ = 0;
+    return SystemFileSystem::createOutput(scriptPath, file, identity, error);
+  }
+
+  bool readSome(const platform::File& file, void* buffer, std::size_t capacity, std::size_t& got,
+                std::string& error) override {
+    if (reads_++ == failingRead) {
+      error = "Input/output error";
+      return false;
+    }
+    return SystemFileSystem::readSome(file, buffer, capacity, got, error);
+  }
+
+  bool writeAll(const platform::File& file, const platform::ConstBuffer* pieces, std::size_t count,
+                std::string& error) override {
+    for (std::size_t i = 0; i < count; ++i) {
+      const std::uint64_t room = limit - std::min(limit, position_);
+      const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(room, pieces[i].size));
+      const platform::ConstBuffer fits{pieces[i].data, n};
+      if (!SystemFileSystem::writeAll(file, &fits, 1, error)) return false;
+      position_ += n;
+      if (n < pieces[i].size) {
+        error = "File too large";
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool truncateTo(const platform::File& file, std::uint64_t size, std::string& error) override {
+    if (failCut) {
+      error = "Invalid argument";
+      return false;
+    }
+    position_ = size;
+    return SystemFileSystem::truncateTo(file, size, error);
+  }
+
+  bool close(platform::File& file) override {
+    const bool closed = SystemFileSystem::close(file);
+    return closed && !failClose;
+  }
+
+ private:
+  std::uint64_t position_ = 0;
+  int reads_ = 0;
+};
+
+class WriterFailures : public test::ScratchTest {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    write("a.bin", "aaa");
+    // Larger than the copy buffer, so that it goes out in several writes.
+    write("b.bin", std::string(ChunkFileWriter::kCopyBufferSize + 1000, 'b'));
+    write("c.bin", "cc");
+  }
+};
+
+constexpr const char* kScript =
+    "chunk out.chk data a file a.bin } data b file b.bin } data c file c.bin } }";
+
+test::RunResult compileWith(LimitedFileSystem& files) {
+  CompilerState state(files);
+  return test::compileText(state, kScript);
+}
+
+struct Packed {
+  std::string bytes;
+  std::string saved;  // the lines printed for it
+};
+
+// Whatever byte the limit falls on, the chunk file holds exactly the records
+// that fit whole, one after the other: a record cut short by the limit is
+// cut away and the next one still goes in where it fits.
+TEST_F(WriterFailures, WriteFailingAtAnyByteLeavesOnlyWholeRecords) {
+  const std::string b(ChunkFileWriter::kCopyBufferSize + 1000, 'b');
+  const Packed records[] = {
+      {recordHead("a", "a.bin", 0, 3) + "aaa", "a : data a.bin saved. 3 bytes\n"},
+      {recordHead("b", "b.bin", 0, static_cast<std::uint32_t>(b.size())) + b,
+       "b : data b.bin saved. " + std::to_string(b.size()) + " bytes\n"},
+      {recordHead("c", "c.bin", 0, 2) + "cc", "c : data c.bin saved. 2 bytes\n"},
+  };
+  const std::uint64_t total =
+      4 + records[0].bytes.size() + records[1].bytes.size() + records[2].bytes.size();
+  // Every byte around the record boundaries and a spread across the payload.
+  std::vector<std::uint64_t> limits;
+  for (std::uint64_t edge : {std::uint64_t{4}, std::uint64_t{4 + 267}, total - 266, total}) {
+    for (std::uint64_t k = edge - std::min<std::uint64_t>(edge - 4, 270); k <= edge; ++k)
+      limits.push_back(k);
+  }
+  for (std::uint64_t k = 300; k < total; k += 9973) limits.push_back(k);
+
+  for (const std::uint64_t limit : limits) {
+    LimitedFileSystem files;
+    files.limit = limit;
+    const auto r = compileWith(files);
+    std::string expected = "CHNK";
+    std::string saved = "creating chunk file out.chk - \n";
+    for (const Packed& record : records) {
+      if (expected.size() + record.bytes.size() > limit) continue;
+      expected += record.bytes;
+      saved += record.saved;
+    }
+    ASSERT_EQ(read("out.chk"), expected) << "limit " << limit;
+    EXPECT_EQ(r.out, saved) << "limit " << limit;
+    EXPECT_EQ(r.status, limit < total ? 1 : 0) << "limit " << limit;
+  }
+}
+
+TEST_F(WriterFailures, ReadFailureCutsTheRecordAway) {
+  for (int failing = 0; failing < 4; ++failing) {
+    LimitedFileSystem files;
+    files.failingRead = failing;
+    const auto r = compileWith(files);
+    const auto records = test::splitRecords(read("out.chk"));
+    // The reads: a (1), b (2), c (1).
+    const char* failed = failing == 0 ? "a.bin" : failing == 3 ? "c.bin" : "b.bin";
+    EXPECT_EQ(records.size(), 2U) << failing;
+    EXPECT_EQ(r.err, "test.chs:1:" + std::to_string(std::string(kScript).find(failed) + 7) +
+                         ": error: cannot read source '" + failed + "': Input/output error\n")
+        << failing;
+    for (const auto& record : records) {
+      EXPECT_NE(record.path.substr(0, 5), failed) << failing;
+    }
+  }
+}
+
+// When even the cut fails, the chunk file is closed: nothing more is written
+// after a partial record, and the records after it say so.
+TEST_F(WriterFailures, FailedCutClosesTheChunkFile) {
+  LimitedFileSystem files;
+  files.limit = 4 + 267 + 1000;
+  files.failCut = true;
+  const auto r = compileWith(files);
+  EXPECT_EQ(r.out, "creating chunk file out.chk - \na : data a.bin saved. 3 bytes\n");
+  EXPECT_EQ(r.err,
+            "test.chs:1:53: error: cannot write chunk file 'out.chk': File too large\n"
+            "test.chs:1:53: error: cannot cut chunk file 'out.chk' back to its last whole record: "
+            "Invalid argument; it is closed\n"
+            "test.chs:1:73: error: record 'c' (c.bin) not written: no chunk file is open\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+TEST_F(WriterFailures, FailedCloseIsAnError) {
+  LimitedFileSystem files;
+  files.failClose = true;
+  const auto r = compileWith(files);
+  EXPECT_EQ(r.err, "test.chs:1:75: error: cannot close chunk file 'out.chk'\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(test::splitRecords(read("out.chk")).size(), 3U);
+}
+
+}  // namespace

@@ -13,6 +13,14 @@ install(TARGETS chunkfile EXPORT chunkcTargets
         ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
         FILE_SET HEADERS DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
 
+# pkg-config finds it too. The file names its prefix relative to its own
+# folder, so the install can be moved (cmake --install --prefix, the .deb).
+file(RELATIVE_PATH CHUNKC_PC_TO_PREFIX "/prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/prefix")
+string(REGEX REPLACE "/$" "" CHUNKC_PC_TO_PREFIX "${CHUNKC_PC_TO_PREFIX}")
+configure_file(cmake/chunkfile.pc.in "${PROJECT_BINARY_DIR}/chunkfile.pc" @ONLY)
+install(FILES "${PROJECT_BINARY_DIR}/chunkfile.pc"
+        DESTINATION "${CMAKE_INSTALL_LIBDIR}/pkgconfig")
+
 install(EXPORT chunkcTargets NAMESPACE chunkc:: DESTINATION "${CHUNKC_CMAKE_DIR}")
 configure_package_config_file(cmake/chunkcConfig.cmake.in
   "${PROJECT_BINARY_DIR}/chunkcConfig.cmake" INSTALL_DESTINATION "${CHUNKC_CMAKE_DIR}")

@@ -102,11 +102,39 @@ TEST_F(Chunkdump, HostileTextsAreEscaped) {
       << list.out;
   auto json = run({"--json", "odd.chk"});
   EXPECT_EQ(json.status, 0);
-  EXPECT_NE(json.out.find("\"id\": \"a\\u001b[2Jb\\\"\", \"path\": \"caf\xc3\xa9\\\\x\\u00ff\""),
+  EXPECT_NE(json.out.find("\"id\": \"a\\u001b[2Jb\\\"\", \"path\": \"caf\xc3\xa9\\\\x\\ufffd\", "
+                          "\"pathHex\": \"636166c3a95c78ff\", \"payloadOffset\""),
             std::string::npos)
       << json.out;
   EXPECT_NE(json.out.find("\"layerTypeName\": null, \"opacity\": null"), std::string::npos)
       << json.out;
+}
+
+// A stray byte and the character of the same Latin-1 value read apart: the
+// text says that bytes were replaced, the hex beside it gives them exactly.
+TEST_F(Chunkdump, JsonKeepsTheBytesOfTextsThatAreNotUtf8) {
+  const std::string file =
+      "CHNK" + recordHead("\xff", "\xc3\xbf", 0, 0) + recordHead("\xc3\xbf", "a\xc3", 0, 0);
+  write("bytes.chk", file);
+  auto r = run({"--json", "bytes.chk"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"id\": \"\\ufffd\", \"idHex\": \"ff\", \"path\": \"\xc3\xbf\", "
+                       "\"payloadOffset\""),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"id\": \"\xc3\xbf\", \"path\": \"a\\ufffd\", \"pathHex\": \"61c3\", "),
+            std::string::npos)
+      << r.out;
+#ifndef _WIN32
+  // POSIX file names are bytes too.
+  write("\xe9t\xe9.chk", file);
+  auto named = run({"--json", "\xe9t\xe9.chk"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out.rfind(
+                "{\n  \"file\": \"\\ufffdt\\ufffd.chk\", \"fileHex\": \"e974e92e63686b\",\n", 0),
+            0U)
+      << named.out;
+#endif
 }
 
 // What comes before a bad record is still shown; the error names the record.

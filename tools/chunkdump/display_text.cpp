@@ -96,7 +96,7 @@ std::string jsonString(std::string_view bytes) {
     char32_t codePoint = 0;
     const std::size_t length = utf8Length(bytes, at, codePoint);
     if (length == 0) {
-      appendEscaped(out, "\\u%04x", c);
+      out.append("\\ufffd");
       ++at;
       continue;
     }
@@ -111,6 +111,28 @@ std::string jsonString(std::string_view bytes) {
     at += length;
   }
   out.push_back('"');
+  return out;
+}
+
+bool isWellFormedUtf8(std::string_view bytes) {
+  char32_t codePoint = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = utf8Length(bytes, at, codePoint);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::string hexString(std::string_view bytes) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out.push_back(kHexDigits[b >> 4]);
+    out.push_back(kHexDigits[b & 0xF]);
+  }
   return out;
 }
 

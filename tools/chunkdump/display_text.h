@@ -14,9 +14,16 @@ std::string terminalText(std::string_view bytes);
 // Columns the text takes: one per character of terminalText's output.
 std::size_t displayWidth(std::string_view text);
 
-// A quoted JSON string. Well-formed UTF-8 passes as it is; a byte that is
-// not part of it is written as \u00NN, its Latin-1 reading.
+// A quoted JSON string. Well-formed UTF-8 passes as it is; each byte that is
+// not part of it becomes \ufffd, the replacement character. Such a text is
+// lossy: show hexString(bytes) beside it.
 std::string jsonString(std::string_view bytes);
+
+// Whether the bytes are well-formed UTF-8 as a whole.
+bool isWellFormedUtf8(std::string_view bytes);
+
+// Every byte as two lower-case hex digits: "ff41".
+std::string hexString(std::string_view bytes);
 
 // The shortest decimal text that reads back as the same value ("0.5", "1").
 std::string decimalText(float value);

@@ -157,3 +157,26 @@ std::string hexText(std::uint32_t value) {
   (void)std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));  // fits
   return text;
 }
+
+std::string hexDump(std::string_view bytes) {
+  constexpr std::size_t kLineBytes = 16;
+  std::string out;
+  for (std::size_t line = 0; line < bytes.size(); line += kLineBytes) {
+    const std::string_view part = bytes.substr(line, kLineBytes);
+    char offset[24];
+    (void)std::snprintf(offset, sizeof offset, "%08zx ", line);  // fits
+    out.append(offset);
+    for (std::size_t i = 0; i < kLineBytes; ++i) {
+      if (i % 8 == 0) out.push_back(' ');
+      if (i < part.size()) {
+        appendEscaped(out, "%02x ", static_cast<unsigned char>(part[i]));
+      } else {
+        out.append("   ");
+      }
+    }
+    out.append(" |");
+    for (char c : part) out.push_back(c >= 0x20 && c < 0x7F ? c : '.');
+    out.append("|\n");
+  }
+  return out;
+}

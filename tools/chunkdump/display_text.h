@@ -34,3 +34,8 @@ std::string jsonNumber(float value);
 
 // "0x2c"
 std::string hexText(std::uint32_t value);
+
+// Lines of 16 bytes: the offset, the bytes in hex and as printable ASCII
+// ('.' for any other byte), as in
+// "00000000  4c 56 4c 31 08 00 04 00  00 01 02 03 04 05 06 07  |LVL1............|".
+std::string hexDump(std::string_view bytes);

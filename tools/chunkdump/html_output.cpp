@@ -1,0 +1,102 @@
+#include "html_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include "html_page.h"
+#include "report.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The page file: written piece by piece; the first failure is kept and
+// ends the writing.
+class PageFile {
+ public:
+  PageFile() = default;
+  ~PageFile() {
+    if (file_ != nullptr) (void)std::fclose(file_);  // only after a failure, already reported
+  }
+  PageFile(const PageFile&) = delete;
+  PageFile& operator=(const PageFile&) = delete;
+
+  bool open(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "wb");
+    if (file_ == nullptr) error_ = std::strerror(errno);
+    return file_ != nullptr;
+  }
+
+  void write(std::string_view piece) {
+    if (file_ == nullptr || !error_.empty()) return;
+    if (std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) {
+      error_ = std::strerror(errno);
+    }
+  }
+
+  // Closes the file; false when any write or the close failed.
+  bool close() {
+    std::FILE* file = file_;
+    file_ = nullptr;
+    if (std::fclose(file) != 0 && error_.empty()) error_ = std::strerror(errno);
+    return error_.empty();
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string error_;
+};
+
+// Whether `path` names the chunk file itself: writing the page there would
+// cut the file short while it is being read.
+bool isSameFile(const std::string& path, const std::string& chunkFile) {
+  std::error_code ec;  // a page that does not exist yet is no chunk file
+  return fs::equivalent(path, chunkFile, ec) && !ec;
+}
+
+// Writes the whole page to the sink it is given.
+using PageWriter = std::function<void(const PageSink&)>;
+
+// Writes the page into the file at `path`. A page cut short by a failed
+// write is removed, if it is a plain file, rather than left half written.
+bool writePageFile(Console& console, const std::string& path, const PageWriter& page) {
+  PageFile file;
+  if (!file.open(path)) {
+    reportFileError(console, path, "cannot write: " + file.error());
+    return false;
+  }
+  page([&file](std::string_view piece) { file.write(piece); });
+  if (file.close()) return true;
+  reportFileError(console, path, "cannot write: " + file.error());
+  std::error_code ec;
+  if (fs::is_regular_file(path, ec)) fs::remove(path, ec);  // a failure leaves it: nothing to add
+  return false;
+}
+
+}  // namespace
+
+int writeHtml(Console& console, const std::string& name, chunkfile::Bytes file,
+              const std::string& pagePath, const PreviewLimits& limits) {
+  bool wellFormed = true;
+  chunkfile::ReadError damage;
+  const PageWriter page = [&](const PageSink& sink) {
+    wellFormed = writeHtmlPage(name, file, limits, sink, damage);
+  };
+  if (pagePath.empty()) {
+    page([&console](std::string_view piece) { console.out(piece); });
+  } else if (isSameFile(pagePath, name)) {
+    reportFileError(console, pagePath, "is the chunk file being shown; not overwritten");
+    return 1;
+  } else if (!writePageFile(console, pagePath, page)) {
+    return 1;
+  }
+  if (wellFormed) return 0;
+  reportFileError(console, name, damage.message());
+  return 1;
+}

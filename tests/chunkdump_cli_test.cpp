@@ -261,6 +261,45 @@ TEST_F(Chunkdump, ExtractStaysInsideItsFolder) {
   EXPECT_FALSE(fs::exists(dir() / "victim"));
 }
 
+// The page goes to standard output, or to the file -o names; a damaged file
+// gets its page and the listing's error. The chunk file itself is never
+// written over.
+TEST_F(Chunkdump, HtmlPageToStandardOutputOrAFile) {
+  compileSample();
+  auto out = run({"--html", "out.chk"});
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.err, "");
+  EXPECT_EQ(out.out.rfind("<!DOCTYPE html>\n", 0), 0U);
+  EXPECT_EQ(out.out.substr(out.out.size() - 8), "</html>\n");
+  EXPECT_NE(out.out.find("data-records=\"3\" data-status=\"ok\""), std::string::npos);
+
+  auto file = run({"--html", "-o", "page.html", "out.chk"});
+  EXPECT_EQ(file.status, 0);
+  EXPECT_EQ(file.out, "");
+  EXPECT_EQ(file.err, "");
+  EXPECT_EQ(read("page.html"), out.out);
+
+  write("bad.chk", "CHNK" + recordHead("d", "d.bin", 0, 2) + "ab" + recordHead("e", "e", 7, 0));
+  auto damaged = run({"--html", "-o", "page.html", "bad.chk"});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(damaged.err, "chunkdump: error: bad.chk: record 1 at offset 270: unknown kind 7\n");
+  EXPECT_NE(read("page.html").find("data-records=\"1\" data-status=\"damaged\""),
+            std::string::npos);
+
+  const std::string chunkFile = read("out.chk");
+  auto self = run({"--html", "-o", "out.chk", "out.chk"});
+  EXPECT_EQ(self.status, 1);
+  EXPECT_EQ(self.err,
+            "chunkdump: error: out.chk: is the chunk file being shown; not overwritten\n");
+  EXPECT_EQ(read("out.chk"), chunkFile);
+
+  auto nowhere = run({"--html", "-o", "missing/page.html", "out.chk"});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(nowhere.err,
+            "chunkdump: error: missing/page.html: cannot write: No such file or directory\n");
+  EXPECT_FALSE(fs::exists("missing"));
+}
+
 TEST_F(Chunkdump, HelpVersionAndUsageErrors) {
   auto help = run({"--help"});
   EXPECT_EQ(help.status, 0);
@@ -273,6 +312,7 @@ TEST_F(Chunkdump, HelpVersionAndUsageErrors) {
 
   const std::string synopsis =
       "usage: chunkdump [--json] FILE\n"
+      "       chunkdump --html [-o PAGE] [--preview-limit SIZE] [--page-limit SIZE] FILE\n"
       "       chunkdump --verify FILE...\n"
       "       chunkdump --extract DIR [--force] FILE\n";
   struct Case {
@@ -288,6 +328,16 @@ TEST_F(Chunkdump, HelpVersionAndUsageErrors) {
       {{"a.chk", "--extract"}, "--extract needs a folder"},
       {{"--extract=", "a.chk"}, "--extract needs a folder"},
       {{"--force", "a.chk"}, "--force only goes with --extract"},
+      {{"--html", "--json", "a.chk"}, "--html and --json cannot be used together"},
+      {{"-o", "page.html", "a.chk"}, "-o, --preview-limit and --page-limit only go with --html"},
+      {{"--json", "--page-limit=1M", "a.chk"},
+       "-o, --preview-limit and --page-limit only go with --html"},
+      {{"--html", "a.chk", "-o"}, "-o needs a file name for the page"},
+      {{"--html", "-o", "", "a.chk"}, "-o needs a file name for the page"},
+      {{"--html", "--preview-limit", "16 MB", "a.chk"},
+       "--preview-limit needs a size in bytes, as in 16M (K, M, G: KiB, MiB, GiB), not '16 MB'"},
+      {{"--html", "a.chk", "--page-limit"},
+       "--page-limit needs a size in bytes, as in 16M (K, M, G: KiB, MiB, GiB)"},
   };
   for (const Case& c : cases) {
     auto r = run(c.args);

@@ -82,7 +82,7 @@ std::string_view pageScript() {
     const scale = displayScale(width, height);
     for (const canvas of [sprite, blended]) canvas.style.width = width * scale + "px";
     preview.replaceChildren(
-      figure("checker", sprite, width + " \u00d7 " + height + " pixels, keyed and faded"),
+      figure("checker", sprite, width + " \u00d7 " + height + " pixels, key and opacity applied"),
       figure("scene", blended, "over a scene: " + settings.blend));
   }
 

@@ -201,9 +201,9 @@ TEST_F(HtmlInBrowser, HostileFileRunsNothingAndShowsExactlyItsRecords) {
     EXPECT_EQ(unescaped(attribute(cards[i], "data-id")), ids[i]);
     EXPECT_EQ(attribute(cards[i], "data-preview"), previews[i]);
   }
-  // Only the page's own elements: its script and the four payload blocks,
-  // its style, no image or drawing the texts named.
-  EXPECT_EQ(openTags(run.dom, "script").size(), 5U);
+  // Only the page's own elements: its script and its payloads, its style,
+  // no image or drawing the texts named.
+  EXPECT_EQ(openTags(run.dom, "script").size(), 2U);
   EXPECT_EQ(openTags(run.dom, "style").size(), 1U);
   EXPECT_EQ(openTags(run.dom, "img").size(), 0U);
   EXPECT_EQ(openTags(run.dom, "svg").size(), 0U);

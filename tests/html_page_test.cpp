@@ -120,18 +120,19 @@ TEST(HtmlPage, SummaryAndOneMarkedCardPerRecordInOrder) {
   EXPECT_GE(page.pieces, 5U);
 }
 
-// What the script is handed: the decided settings and the payload itself.
+// What the script is handed: the decided settings and the payload itself,
+// by record index, in one block for the whole page.
 TEST(HtmlPage, EmbedsEachMediaPayloadWithItsSettingsAsJson) {
   const Page page = pageOf(sampleFile());
   const auto blocks = openTags(page.html, "script");
-  ASSERT_EQ(blocks.size(), 3U);  // two payloads and the page's own script
-  const std::string open = "<script type=\"application/json\" class=\"payload\">";
-  EXPECT_EQ(between(page.html, open, "</script>"),
-            "{\"colorKey\":[255,128,0],\"opacity\":0.5,\"blend\":\"plus-lighter\",\"payload\":\"" +
-                base64(kSprite) + "\"}");
-  EXPECT_EQ(between(page.html, open, "</script>",
-                    page.html.find("<article class=\"card\" data-index=\"1\"")),
-            "{\"volume\":0.8,\"pan\":-0.25,\"loop\":true,\"payload\":\"" + base64(kSound) + "\"}");
+  ASSERT_EQ(blocks.size(), 2U);  // the payloads and the page's own script
+  EXPECT_EQ(between(page.html, "<script type=\"application/json\" id=\"payloads\">", "</script>"),
+            "{\n\"0\":{\"colorKey\":[255,128,0],\"opacity\":0.5,\"blend\":\"plus-lighter\","
+            "\"payload\":\"" +
+                base64(kSprite) +
+                "\"},\n\"1\":{\"volume\":0.8,\"pan\":-0.25,\"loop\":true,\"payload\":\"" +
+                base64(kSound) + "\"}\n}");
+  EXPECT_LT(page.html.find("</main>"), page.html.find("id=\"payloads\""));
 }
 
 // The browser runs the inline script and applies the inline style only if
@@ -186,7 +187,8 @@ TEST(HtmlPage, HostileTextsLeaveTheMarkupAsItIs) {
   EXPECT_EQ(page.html.find("<img"), std::string::npos);
   EXPECT_EQ(page.html.find("<svg"), std::string::npos);
   EXPECT_EQ(page.html.find("<!--"), std::string::npos);
-  EXPECT_EQ(test::occurrences(page.html, "<script"), std::size(hostile) + 1);
+  EXPECT_EQ(test::occurrences(page.html, "<script"), 2U);
+  EXPECT_EQ(test::occurrences(page.html, "\"payload\":"), std::size(hostile));
 
   const auto cards = openTags(page.html, "article");
   ASSERT_EQ(cards.size(), 3 * std::size(hostile));
@@ -253,7 +255,7 @@ TEST(HtmlPage, ShowsTheFirstBytesOfDataAndOfWhatTheBrowserIsNotGiven) {
   EXPECT_NE(page.html.find("00000030  70 70 70"), std::string::npos);
   EXPECT_EQ(page.html.find("00000040  70"), std::string::npos);
   EXPECT_NE(page.html.find("The first 64 of 108 bytes."), std::string::npos);
-  EXPECT_EQ(test::occurrences(page.html, "<script"), 1U);
+  EXPECT_EQ(test::occurrences(page.html, "\"payload\":"), 0U);
 }
 
 struct WordsCase {
@@ -378,14 +380,17 @@ TEST(HtmlPage, PayloadsOverTheLimitsAreNotEmbedded) {
   for (std::size_t i = 0; i < cards.size(); ++i) {
     EXPECT_EQ(attribute(cards[i], "data-preview"), previews[i]) << i;
   }
-  EXPECT_EQ(test::occurrences(page.html, "application/json"), 2U);
+  EXPECT_EQ(test::occurrences(page.html, "\"payload\":"), 2U);
+  EXPECT_NE(page.html.find("\n\"0\":{"), std::string::npos);
+  EXPECT_NE(page.html.find(",\n\"2\":{"), std::string::npos);
   EXPECT_NE(page.html.find("Not embedded: " + std::to_string(big.size()) +
                            " bytes is more than the preview limit of "),
             std::string::npos);
   EXPECT_NE(page.html.find("2 payloads are not embedded"), std::string::npos);
 
   const Page none = pageOf(sampleFile(), {0, 0});
-  EXPECT_EQ(test::occurrences(none.html, "application/json"), 0U);
+  EXPECT_NE(none.html.find("<script type=\"application/json\" id=\"payloads\">{\n}</script>"),
+            std::string::npos);
 }
 
 TEST(ChunkdumpOptions, SizesForTheLimits) {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "base64.h"
 #include "display_text.h"
+#include "embedding.h"
 #include "html_text.h"
 #include "preview.h"
 
@@ -125,66 +125,46 @@ std::vector<Field> fieldsOf(const Record& r) {
 struct Preview {
   std::string_view state;
   std::string html;
-  std::string json;  // what the page's script needs, for the "pending" state
 };
 
 Preview bytesPreview(std::string_view state, std::string note, chunkfile::Bytes payload,
                      std::size_t shown) {
-  Preview preview{state, {}, {}};
-  if (!note.empty()) preview.html = "<p class=\"note\">" + note + "</p>";
-  if (payload.empty()) return {state, preview.html + "<p class=\"note\">No bytes.</p>", {}};
+  std::string html;
+  if (!note.empty()) html = "<p class=\"note\">" + note + "</p>";
+  if (payload.empty()) return {state, html + "<p class=\"note\">No bytes.</p>"};
   const chunkfile::Bytes part = payload.first(std::min(shown, payload.size()));
-  preview.html += "<pre class=\"hex\">" + htmlEscape(hexDump(textOf(part))) + "</pre>";
+  html += "<pre class=\"hex\">" + htmlEscape(hexDump(textOf(part))) + "</pre>";
   if (part.size() < payload.size()) {
-    preview.html += "<p class=\"note\">The first " + std::to_string(part.size()) + " of " +
-                    std::to_string(payload.size()) + " bytes.</p>";
+    html += "<p class=\"note\">The first " + std::to_string(part.size()) + " of " +
+            std::to_string(payload.size()) + " bytes.</p>";
   }
-  return preview;
+  return {state, html};
 }
 
-// The settings the page's script applies, as JSON object members.
-std::string pictureSettings(const PictureLook& look) {
-  const std::string key = look.keyed ? "[" + std::to_string(look.keyRed) + "," +
-                                           std::to_string(look.keyGreen) + "," +
-                                           std::to_string(look.keyBlue) + "]"
-                                     : "null";
-  return "\"colorKey\":" + key + ",\"opacity\":" + jsonNumber(look.opacity) +
-         ",\"blend\":" + jsonString(look.blendMode);
-}
-
-std::string soundSettings(const SoundLook& look) {
-  return "\"volume\":" + jsonNumber(look.volume) + ",\"pan\":" + jsonNumber(look.pan) +
-         ",\"loop\":" + (look.loop ? "true" : "false");
-}
-
-Preview mediaPreview(const Record& r, PreviewBudget& budget) {
-  const bool picture = r.kind == RecordKind::Picture;
-  if (picture ? !startsAsBmp(r.payload) : !startsAsWav(r.payload)) {
-    return bytesPreview(picture ? "not-bmp" : "not-wav",
-                        picture ? "Not a BMP file (it does not start with \"BM\"): not drawn."
-                                : "Not a WAV file (no RIFF WAVE header): not played.",
-                        r.payload, kUnknownBytesShown);
-  }
+Preview previewOf(const Record& r, PreviewBudget& budget) {
   std::string why;
-  if (!budget.take(r.payload.size(), why)) {
-    return {"not-embedded", "<p class=\"note\">Not embedded: " + htmlEscape(why) + ".</p>", {}};
+  switch (embeddingOf(r, budget, why)) {
+    case Embedding::Embedded:
+      return {"pending", r.kind == RecordKind::Picture
+                             ? "<p class=\"note\">Drawn when the card comes into view.</p>"
+                             : "<p class=\"note\">Playable when the card comes into view.</p>"};
+    case Embedding::NotBmp:
+      return bytesPreview("not-bmp", "Not a BMP file (it does not start with \"BM\"): not drawn.",
+                          r.payload, kUnknownBytesShown);
+    case Embedding::NotWav:
+      return bytesPreview("not-wav", "Not a WAV file (no RIFF WAVE header): not played.", r.payload,
+                          kUnknownBytesShown);
+    case Embedding::OverLimit:
+      return {"not-embedded", "<p class=\"note\">Not embedded: " + htmlEscape(why) + ".</p>"};
+    case Embedding::NotMedia: break;
   }
-  std::string json =
-      "{" + (picture ? pictureSettings(pictureLook(r.picture)) : soundSettings(soundLook(r.wave))) +
-      ",\"payload\":\"";
-  appendBase64(json, textOf(r.payload));
-  json += "\"}";
-  const char* note =
-      picture ? "Drawn when the card comes into view." : "Playable when the card comes into view.";
-  return {"pending", "<p class=\"note\">" + std::string(note) + "</p>", jsonForScriptBlock(json)};
+  return bytesPreview("bytes", "", r.payload, kDataBytesShown);
 }
 
 }  // namespace
 
 std::string htmlCard(const Record& r, PreviewBudget& budget) {
-  const Preview preview = r.kind == RecordKind::Data
-                              ? bytesPreview("bytes", "", r.payload, kDataBytesShown)
-                              : mediaPreview(r, budget);
+  const Preview preview = previewOf(r, budget);
   const std::string_view kind = chunkfile::kindName(r.kind);
   const std::string index = std::to_string(r.index);
   std::string card = "<article class=\"card\" data-index=\"" + index + "\" data-kind=\"" +
@@ -193,10 +173,6 @@ std::string htmlCard(const Record& r, PreviewBudget& budget) {
   card += "<h2><span class=\"index\">#" + index + "</span> <span class=\"kind\">" +
           std::string(kind) + "</span> " + shownText(r.id) + "</h2>\n";
   card += fieldList(fieldsOf(r));
-  card += "<div class=\"preview\">" + preview.html + "</div>\n";
-  if (!preview.json.empty()) {
-    card += "<script type=\"application/json\" class=\"payload\">" + preview.json + "</script>\n";
-  }
-  card += "</article>\n";
+  card += "<div class=\"preview\">" + preview.html + "</div>\n</article>\n";
   return card;
 }

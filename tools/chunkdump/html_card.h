@@ -13,5 +13,6 @@
 // preview holds: "pending" (the page's script draws or plays the embedded
 // payload, and then sets "shown" or "failed"), "bytes" (the first bytes in
 // hex), "not-bmp" and "not-wav" (a payload the browser is not given, with
-// its first bytes) or "not-embedded" (over a preview limit).
+// its first bytes) or "not-embedded" (over a preview limit). Whether the
+// payload is embedded is decided by embeddingOf, with `budget`.
 std::string htmlCard(const chunkfile::Record& record, PreviewBudget& budget);

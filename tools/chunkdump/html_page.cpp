@@ -1,6 +1,8 @@
 #include "html_page.h"
 
 #include "base64.h"
+#include "display_text.h"
+#include "embedding.h"
 #include "html_card.h"
 #include "html_text.h"
 #include "page_assets.h"
@@ -85,6 +87,25 @@ std::string damageSection(const chunkfile::ReadError& error) {
          "</p>\n<p class=\"note\">Nothing after this point is read.</p>\n</section>\n";
 }
 
+// The embedded payloads by record index, in one JSON block after the cards:
+// a browser's parser stops at the end of every script element, which for
+// thousands of records costs more than their bytes do. The same decisions
+// as the cards', from a budget that starts the same.
+void writePayloads(chunkfile::Bytes file, const PreviewLimits& limits, const PageSink& sink) {
+  sink("<script type=\"application/json\" id=\"payloads\">{");
+  PreviewBudget budget(limits);
+  chunkfile::RecordReader reader(file);
+  const char* separator = "\n";
+  for (chunkfile::Record r; reader.next(r);) {
+    std::string why;
+    if (embeddingOf(r, budget, why) != Embedding::Embedded) continue;
+    sink(
+        jsonForScriptBlock(separator + jsonString(std::to_string(r.index)) + ":" + payloadJson(r)));
+    separator = ",\n";
+  }
+  sink("\n}</script>\n");
+}
+
 std::string tail(const PreviewBudget& budget) {
   std::string footer;
   if (budget.leftOut() > 0) {
@@ -112,6 +133,7 @@ bool writeHtmlPage(std::string_view name, chunkfile::Bytes file, const PreviewLi
   for (chunkfile::Record r; reader.next(r);) sink(htmlCard(r, budget));
   sink("</main>\n");
   if (summary.damaged) sink(damageSection(summary.error));
+  writePayloads(file, limits, sink);
   sink(tail(budget));
   if (summary.damaged) damage = summary.error;
   return !summary.damaged;

@@ -4,7 +4,8 @@
 // The page loads nothing: its security policy allows no source at all but
 // its own inline script and stylesheet (by their SHA-256) and the blob: URLs
 // the script makes for sounds. Every text from the file is escaped, and the
-// payloads reach the script as JSON inside <script type="application/json">.
+// payloads reach the script as JSON inside one
+// <script type="application/json" id="payloads">.
 #pragma once
 
 #include <functional>

@@ -2,9 +2,9 @@
 
 // Draws and plays the embedded payloads, each when its card comes near the
 // screen, so that a page of thousands of records opens at once. Every
-// setting comes decided from chunkdump in the card's JSON block; the script
-// only applies it, and builds every element and text through the DOM (never
-// markup), so nothing from the file is ever parsed as HTML.
+// setting comes decided from chunkdump with the payload, in the page's JSON
+// block of payloads by record index; the script only applies it, and builds every element and text
+// through the DOM (never markup), so nothing from the file is ever parsed as HTML.
 //
 // What it drew is left in the page for tools and tests: a sprite's canvas
 // carries data-alpha-counts ("0:156 255:100", read back from the canvas),
@@ -113,10 +113,12 @@ std::string_view pageScript() {
     preview.replaceChildren(audio);
   }
 
+  const payloads = JSON.parse(document.getElementById("payloads").textContent);
+
   async function show(card) {
     const preview = card.querySelector(".preview");
     try {
-      const settings = JSON.parse(card.querySelector("script.payload").textContent);
+      const settings = payloads[card.dataset.index];
       if (card.dataset.kind === "picture") await showPicture(preview, settings);
       else showSound(card, preview, settings);
       card.dataset.preview = "shown";

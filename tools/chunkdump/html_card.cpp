@@ -127,10 +127,10 @@ struct Preview {
   std::string html;
 };
 
-Preview bytesPreview(std::string_view state, std::string note, chunkfile::Bytes payload,
+Preview bytesPreview(std::string_view state, std::string_view note, chunkfile::Bytes payload,
                      std::size_t shown) {
   std::string html;
-  if (!note.empty()) html = "<p class=\"note\">" + note + "</p>";
+  if (!note.empty()) html = "<p class=\"note\">" + std::string(note) + "</p>";
   if (payload.empty()) return {state, html + "<p class=\"note\">No bytes.</p>"};
   const chunkfile::Bytes part = payload.first(std::min(shown, payload.size()));
   html += "<pre class=\"hex\">" + htmlEscape(hexDump(textOf(part))) + "</pre>";

@@ -7,7 +7,7 @@
 #include <string>
 
 struct PreviewLimits {
-  static constexpr std::uint64_t kMiB = 1024 * 1024;
+  static constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
   std::uint64_t eachPayload = 16 * kMiB;
   std::uint64_t wholePage = 64 * kMiB;
 };

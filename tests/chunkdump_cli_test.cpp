@@ -2,6 +2,13 @@
 // hostile ones: listing, JSON, verification, extraction, usage.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -39,6 +46,19 @@ class Chunkdump : public test::ScratchTest {
   static std::string shown(const char* folder, const char* name) {
     return (fs::path(folder) / name).string();
   }
+#ifndef _WIN32
+  // Runs chunkdump with files limited to `bytes` (its captured output too),
+  // and the signal for writing past the limit at its default, which kills,
+  // as a shell's ulimit leaves it.
+  test::RunResult runWithFileSizeLimit(const std::vector<std::string>& args, rlim_t bytes) {
+    return test::runProgram(CHUNKDUMP_BINARY, args, dir(), [bytes] {
+      if (signal(SIGXFSZ, SIG_DFL) == SIG_ERR) _exit(127);
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = bytes;
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    });
+  }
+#endif
   // The names in `folder`, sorted.
   static std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
@@ -226,6 +246,19 @@ TEST_F(Chunkdump, ExtractWritesEachPayloadAndNeverOverwritesSilently) {
   EXPECT_EQ(read("unpacked/0001-jump.wav"), read("jump.wav"));
 }
 
+#ifndef _WIN32
+// A payload past the file-size limit is reported and its partial file
+// removed (it would block the next try); the others are still written.
+TEST_F(Chunkdump, ExtractPastAFileSizeLimitGoesOn) {
+  compileSample();
+  auto r = runWithFileSizeLimit({"--extract", "unpacked", "out.chk"}, 400);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "chunkdump: error: " + shown("unpacked", "0001-jump.wav") +
+                       ": cannot write: File too large\n");
+  EXPECT_EQ(namesIn("unpacked"), (std::set<std::string>{"0000-hero.bmp", "0002-level1.dat"}));
+}
+#endif
+
 // Ids and paths from the file cannot name anything outside the folder, not
 // even through a link planted there.
 TEST_F(Chunkdump, ExtractStaysInsideItsFolder) {
@@ -298,6 +331,19 @@ TEST_F(Chunkdump, HtmlPageToStandardOutputOrAFile) {
   EXPECT_EQ(nowhere.err,
             "chunkdump: error: missing/page.html: cannot write: No such file or directory\n");
   EXPECT_FALSE(fs::exists("missing"));
+#ifndef _WIN32
+  // A write that fails is reported; a device is written to, never removed.
+  auto full = run({"--html", "-o", "/dev/full", "out.chk"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "chunkdump: error: /dev/full: cannot write: No space left on device\n");
+  EXPECT_TRUE(fs::exists("/dev/full"));
+
+  // A page cut short is removed rather than left half written.
+  auto limited = runWithFileSizeLimit({"--html", "-o", "page.html", "out.chk"}, 4096);
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_EQ(limited.err, "chunkdump: error: page.html: cannot write: File too large\n");
+  EXPECT_FALSE(fs::exists("page.html"));
+#endif
 }
 
 TEST_F(Chunkdump, HelpVersionAndUsageErrors) {

@@ -14,6 +14,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Why the last call failed, as the system words it; stdio need not say.
+std::string lastError() {
+  return errno != 0 ? std::strerror(errno) : "the system did not take all of it";
+}
+
 // The page file: written piece by piece; the first failure is kept and
 // ends the writing.
 class PageFile {
@@ -26,24 +31,26 @@ class PageFile {
   PageFile& operator=(const PageFile&) = delete;
 
   bool open(const std::string& path) {
+    errno = 0;
     file_ = std::fopen(path.c_str(), "wb");
-    if (file_ == nullptr) error_ = std::strerror(errno);
+    if (file_ == nullptr) error_ = lastError();
     return file_ != nullptr;
   }
 
   void write(std::string_view piece) {
     if (file_ == nullptr || !error_.empty()) return;
-    if (std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) {
-      error_ = std::strerror(errno);
-    }
+    errno = 0;
+    if (std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size()) error_ = lastError();
   }
 
-  // Closes the file; false when any write or the close failed.
+  // Closes the file; false when it was not open, or any write or the close
+  // failed.
   bool close() {
     std::FILE* file = file_;
     file_ = nullptr;
-    if (std::fclose(file) != 0 && error_.empty()) error_ = std::strerror(errno);
-    return error_.empty();
+    errno = 0;
+    if (file != nullptr && std::fclose(file) != 0 && error_.empty()) error_ = lastError();
+    return file != nullptr && error_.empty();
   }
 
   const std::string& error() const { return error_; }

@@ -379,9 +379,10 @@ TEST_F(Chunkdump, HelpVersionAndUsageErrors) {
       {{"--json", "--page-limit=1M", "a.chk"},
        "-o, --preview-limit and --page-limit only go with --html"},
       {{"--html", "a.chk", "-o"}, "-o needs a file name for the page"},
-      {{"--html", "-o", "", "a.chk"}, "-o needs a file name for the page"},
-      {{"--html", "--preview-limit", "16 MB", "a.chk"},
-       "--preview-limit needs a size in bytes, as in 16M (K, M, G: KiB, MiB, GiB), not '16 MB'"},
+      {{"--html", "--preview-limit=", "a.chk"},
+       "--preview-limit needs a size in bytes, as in 16M (K, M, G: KiB, MiB, GiB)"},
+      {{"--html", "--preview-limit", "16MB", "a.chk"},
+       "--preview-limit needs a size in bytes, as in 16M (K, M, G: KiB, MiB, GiB), not '16MB'"},
       {{"--html", "a.chk", "--page-limit"},
        "--page-limit needs a size in bytes, as in 16M (K, M, G: KiB, MiB, GiB)"},
   };

@@ -82,7 +82,9 @@ bool writePageFile(Console& console, const std::string& path, const PageWriter& 
   if (file.close()) return true;
   reportFileError(console, path, "cannot write: " + file.error());
   std::error_code ec;
-  if (fs::is_regular_file(path, ec)) fs::remove(path, ec);  // a failure leaves it: nothing to add
+  if (fs::is_regular_file(path, ec) && !fs::remove(path, ec)) {
+    reportFileError(console, path, "cannot remove the partial page: " + ec.message());
+  }
   return false;
 }
 

@@ -4,8 +4,9 @@
 // larger than the input (beyond the short text of an error), hand out
 // records that lie back to back inside the input, and either reach the end
 // exactly or stop with an error at the record where it stopped. chunkdump's
-// listings of the same bytes must keep their exit status to that outcome and
-// their output free of raw control bytes and broken UTF-8.
+// listings and HTML page of the same bytes must keep to that outcome, their
+// output free of raw control bytes and broken UTF-8, and the page must hold
+// one card per record.
 #include <sanitizer/allocator_interface.h>
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "chunkfile/format.h"
 #include "chunkfile/record_reader.h"
 #include "display_text.h"
+#include "html_page.h"
 #include "listing.h"
 
 namespace {
@@ -177,6 +179,29 @@ void checkListings(chunkfile::Bytes input, bool whole) {
   if (!isCleanText(json.merged, true)) fail("JSON: raw control bytes or broken UTF-8");
 }
 
+std::size_t count(std::string_view text, std::string_view part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string_view::npos;
+       at = text.find(part, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+void checkHtmlPage(chunkfile::Bytes input, bool whole) {
+  std::string page;
+  chunkfile::ReadError damage;
+  const bool wellFormed = writeHtmlPage(
+      "fuzz.chk", input, PreviewLimits{}, [&page](std::string_view piece) { page.append(piece); },
+      damage);
+  if (wellFormed != whole) fail("HTML: wrong outcome");
+  if (!isCleanText(page, false)) fail("HTML: raw control bytes or broken UTF-8");
+  chunkfile::RecordReader reader(input);
+  for (chunkfile::Record r; reader.next(r);) {
+  }
+  if (count(page, "<article ") != reader.count()) fail("HTML: not one card per record");
+}
+
 // Decimal texts read back as the same value.
 void checkNumbers(chunkfile::Bytes input) {
   chunkfile::RecordReader reader(input);
@@ -214,6 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
          " bytes of input");
   }
   checkListings(input, whole);
+  checkHtmlPage(input, whole);
   checkNumbers(input);
   return 0;
 }

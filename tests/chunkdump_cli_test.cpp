@@ -2,6 +2,13 @@
 // hostile ones: listing, JSON, verification, extraction, usage.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
 #include <filesystem>
 #include <limits>
 #include <set>
@@ -39,6 +46,19 @@ class Chunkdump : public test::ScratchTest {
   static std::string shown(const char* folder, const char* name) {
     return (fs::path(folder) / name).string();
   }
+#ifndef _WIN32
+  // Runs chunkdump with files limited to `bytes` (its captured output too),
+  // and the signal for writing past the limit at its default, which kills,
+  // as a shell's ulimit leaves it.
+  test::RunResult runWithFileSizeLimit(const std::vector<std::string>& args, rlim_t bytes) {
+    return test::runProgram(CHUNKDUMP_BINARY, args, dir(), [bytes] {
+      if (signal(SIGXFSZ, SIG_DFL) == SIG_ERR) _exit(127);
+      struct rlimit limit {};
+      limit.rlim_cur = limit.rlim_max = bytes;
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    });
+  }
+#endif
   // The names in `folder`, sorted.
   static std::set<std::string> namesIn(const fs::path& folder) {
     std::set<std::string> names;
@@ -102,11 +122,39 @@ TEST_F(Chunkdump, HostileTextsAreEscaped) {
       << list.out;
   auto json = run({"--json", "odd.chk"});
   EXPECT_EQ(json.status, 0);
-  EXPECT_NE(json.out.find("\"id\": \"a\\u001b[2Jb\\\"\", \"path\": \"caf\xc3\xa9\\\\x\\u00ff\""),
+  EXPECT_NE(json.out.find("\"id\": \"a\\u001b[2Jb\\\"\", \"path\": \"caf\xc3\xa9\\\\x\\ufffd\", "
+                          "\"pathHex\": \"636166c3a95c78ff\", \"payloadOffset\""),
             std::string::npos)
       << json.out;
   EXPECT_NE(json.out.find("\"layerTypeName\": null, \"opacity\": null"), std::string::npos)
       << json.out;
+}
+
+// A stray byte and the character of the same Latin-1 value read apart: the
+// text says that bytes were replaced, the hex beside it gives them exactly.
+TEST_F(Chunkdump, JsonKeepsTheBytesOfTextsThatAreNotUtf8) {
+  const std::string file =
+      "CHNK" + recordHead("\xff", "\xc3\xbf", 0, 0) + recordHead("\xc3\xbf", "a\xc3", 0, 0);
+  write("bytes.chk", file);
+  auto r = run({"--json", "bytes.chk"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\"id\": \"\\ufffd\", \"idHex\": \"ff\", \"path\": \"\xc3\xbf\", "
+                       "\"payloadOffset\""),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\"id\": \"\xc3\xbf\", \"path\": \"a\\ufffd\", \"pathHex\": \"61c3\", "),
+            std::string::npos)
+      << r.out;
+#ifndef _WIN32
+  // POSIX file names are bytes too.
+  write("\xe9t\xe9.chk", file);
+  auto named = run({"--json", "\xe9t\xe9.chk"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.out.rfind(
+                "{\n  \"file\": \"\\ufffdt\\ufffd.chk\", \"fileHex\": \"e974e92e63686b\",\n", 0),
+            0U)
+      << named.out;
+#endif
 }
 
 // What comes before a bad record is still shown; the error names the record.
@@ -198,6 +246,19 @@ TEST_F(Chunkdump, ExtractWritesEachPayloadAndNeverOverwritesSilently) {
   EXPECT_EQ(read("unpacked/0001-jump.wav"), read("jump.wav"));
 }
 
+#ifndef _WIN32
+// A payload past the file-size limit is reported and its partial file
+// removed (it would block the next try); the others are still written.
+TEST_F(Chunkdump, ExtractPastAFileSizeLimitGoesOn) {
+  compileSample();
+  auto r = runWithFileSizeLimit({"--extract", "unpacked", "out.chk"}, 400);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "chunkdump: error: " + shown("unpacked", "0001-jump.wav") +
+                       ": cannot write: File too large\n");
+  EXPECT_EQ(namesIn("unpacked"), (std::set<std::string>{"0000-hero.bmp", "0002-level1.dat"}));
+}
+#endif
+
 // Ids and paths from the file cannot name anything outside the folder, not
 // even through a link planted there.
 TEST_F(Chunkdump, ExtractStaysInsideItsFolder) {
@@ -233,6 +294,58 @@ TEST_F(Chunkdump, ExtractStaysInsideItsFolder) {
   EXPECT_FALSE(fs::exists(dir() / "victim"));
 }
 
+// The page goes to standard output, or to the file -o names; a damaged file
+// gets its page and the listing's error. The chunk file itself is never
+// written over.
+TEST_F(Chunkdump, HtmlPageToStandardOutputOrAFile) {
+  compileSample();
+  auto out = run({"--html", "out.chk"});
+  EXPECT_EQ(out.status, 0);
+  EXPECT_EQ(out.err, "");
+  EXPECT_EQ(out.out.rfind("<!DOCTYPE html>\n", 0), 0U);
+  EXPECT_EQ(out.out.substr(out.out.size() - 8), "</html>\n");
+  EXPECT_NE(out.out.find("data-records=\"3\" data-status=\"ok\""), std::string::npos);
+
+  auto file = run({"--html", "-o", "page.html", "out.chk"});
+  EXPECT_EQ(file.status, 0);
+  EXPECT_EQ(file.out, "");
+  EXPECT_EQ(file.err, "");
+  EXPECT_EQ(read("page.html"), out.out);
+
+  write("bad.chk", "CHNK" + recordHead("d", "d.bin", 0, 2) + "ab" + recordHead("e", "e", 7, 0));
+  auto damaged = run({"--html", "-o", "page.html", "bad.chk"});
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(damaged.err, "chunkdump: error: bad.chk: record 1 at offset 270: unknown kind 7\n");
+  EXPECT_NE(read("page.html").find("data-records=\"1\" data-status=\"damaged\""),
+            std::string::npos);
+
+  const std::string chunkFile = read("out.chk");
+  auto self = run({"--html", "-o", "out.chk", "out.chk"});
+  EXPECT_EQ(self.status, 1);
+  EXPECT_EQ(self.err,
+            "chunkdump: error: out.chk: is the chunk file being shown; not overwritten\n");
+  EXPECT_EQ(read("out.chk"), chunkFile);
+
+  auto nowhere = run({"--html", "-o", "missing/page.html", "out.chk"});
+  EXPECT_EQ(nowhere.status, 1);
+  EXPECT_EQ(nowhere.err,
+            "chunkdump: error: missing/page.html: cannot write: No such file or directory\n");
+  EXPECT_FALSE(fs::exists("missing"));
+#ifndef _WIN32
+  // A write that fails is reported; a device is written to, never removed.
+  auto full = run({"--html", "-o", "/dev/full", "out.chk"});
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "chunkdump: error: /dev/full: cannot write: No space left on device\n");
+  EXPECT_TRUE(fs::exists("/dev/full"));
+
+  // A page cut short is removed rather than left half written.
+  auto limited = runWithFileSizeLimit({"--html", "-o", "page.html", "out.chk"}, 4096);
+  EXPECT_EQ(limited.status, 1);
+  EXPECT_EQ(limited.err, "chunkdump: error: page.html: cannot write: File too large\n");
+  EXPECT_FALSE(fs::exists("page.html"));
+#endif
+}
+
 TEST_F(Chunkdump, HelpVersionAndUsageErrors) {
   auto help = run({"--help"});
   EXPECT_EQ(help.status, 0);
@@ -245,6 +358,7 @@ TEST_F(Chunkdump, HelpVersionAndUsageErrors) {
 
   const std::string synopsis =
       "usage: chunkdump [--json] FILE\n"
+      "       chunkdump --html [-o PAGE] [--preview-limit SIZE] [--page-limit SIZE] FILE\n"
       "       chunkdump --verify FILE...\n"
       "       chunkdump --extract DIR [--force] FILE\n";
   struct Case {
@@ -260,6 +374,17 @@ TEST_F(Chunkdump, HelpVersionAndUsageErrors) {
       {{"a.chk", "--extract"}, "--extract needs a folder"},
       {{"--extract=", "a.chk"}, "--extract needs a folder"},
       {{"--force", "a.chk"}, "--force only goes with --extract"},
+      {{"--html", "--json", "a.chk"}, "--html and --json cannot be used together"},
+      {{"-o", "page.html", "a.chk"}, "-o, --preview-limit and --page-limit only go with --html"},
+      {{"--json", "--page-limit=1M", "a.chk"},
+       "-o, --preview-limit and --page-limit only go with --html"},
+      {{"--html", "a.chk", "-o"}, "-o needs a file name for the page"},
+      {{"--html", "--preview-limit=", "a.chk"},
+       "--preview-limit needs a size in bytes, as in 16M (K, M, G: KiB, MiB, GiB)"},
+      {{"--html", "--preview-limit", "16MB", "a.chk"},
+       "--preview-limit needs a size in bytes, as in 16M (K, M, G: KiB, MiB, GiB), not '16MB'"},
+      {{"--html", "a.chk", "--page-limit"},
+       "--page-limit needs a size in bytes, as in 16M (K, M, G: KiB, MiB, GiB)"},
   };
   for (const Case& c : cases) {
     auto r = run(c.args);

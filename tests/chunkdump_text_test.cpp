@@ -23,15 +23,19 @@ TEST(DisplayText, TerminalAndJsonForms) {
        "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x8e\xb2\""},
       // C1 controls, lone continuations, cut sequences, overlong forms, surrogates.
       {"\xc2\x9b", "\\xc2\\x9b", "\"\xc2\x9b\""},
-      {"\x80\xff", "\\x80\\xff", "\"\\u0080\\u00ff\""},
-      {"a\xe2\x82", "a\\xe2\\x82", "\"a\\u00e2\\u0082\""},
-      {"\xc0\xaf", "\\xc0\\xaf", "\"\\u00c0\\u00af\""},
-      {"\xed\xa0\x80", "\\xed\\xa0\\x80", "\"\\u00ed\\u00a0\\u0080\""},
+      {"\x80\xff", "\\x80\\xff", "\"\\ufffd\\ufffd\""},
+      {"a\xe2\x82", "a\\xe2\\x82", "\"a\\ufffd\\ufffd\""},
+      {"\xc0\xaf", "\\xc0\\xaf", "\"\\ufffd\\ufffd\""},
+      {"\xed\xa0\x80", "\\xed\\xa0\\x80", "\"\\ufffd\\ufffd\\ufffd\""},
   };
   for (const TextCase& c : cases) {
     EXPECT_EQ(terminalText(c.bytes), c.terminal) << c.bytes;
     EXPECT_EQ(jsonString(c.bytes), c.json) << c.bytes;
+    // Exactly the texts that JSON changes are the ones not well formed.
+    const bool replaced = c.json.find("\\ufffd") != std::string::npos;
+    EXPECT_EQ(isWellFormedUtf8(c.bytes), !replaced) << c.bytes;
   }
+  EXPECT_EQ(hexString(std::string{'\xff', 'A', '\0', '\x0f'}), "ff41000f");
   EXPECT_EQ(displayWidth("caf\xc3\xa9"), 4U);
 }
 

@@ -4,6 +4,7 @@
 
 #include "chunkfile/mapped_file.h"
 #include "extract.h"
+#include "html_output.h"
 #include "listing.h"
 #include "options.h"
 #include "report.h"
@@ -66,6 +67,8 @@ int runChunkdump(int argc, const char* const* argv, Console& console) {
   if (!openChunkFile(console, name, file)) return 1;
   switch (options.mode) {
     case Options::Mode::Json: return listRecordsAsJson(console, name, file.bytes());
+    case Options::Mode::Html:
+      return writeHtml(console, name, file.bytes(), options.pagePath, options.limits);
     case Options::Mode::Extract:
       return extractRecords(console, name, file.bytes(), options.extractDir, options.force);
     default: return listRecords(console, name, file.bytes());

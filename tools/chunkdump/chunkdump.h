@@ -1,4 +1,4 @@
-// chunkdump: lists, verifies, dumps as JSON and unpacks chunk files.
+// chunkdump: lists, verifies, dumps as JSON or HTML and unpacks chunk files.
 #pragma once
 
 #include "cli/console.h"

@@ -96,7 +96,7 @@ std::string jsonString(std::string_view bytes) {
     char32_t codePoint = 0;
     const std::size_t length = utf8Length(bytes, at, codePoint);
     if (length == 0) {
-      appendEscaped(out, "\\u%04x", c);
+      out.append("\\ufffd");
       ++at;
       continue;
     }
@@ -111,6 +111,28 @@ std::string jsonString(std::string_view bytes) {
     at += length;
   }
   out.push_back('"');
+  return out;
+}
+
+bool isWellFormedUtf8(std::string_view bytes) {
+  char32_t codePoint = 0;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = utf8Length(bytes, at, codePoint);
+    if (length == 0) return false;
+    at += length;
+  }
+  return true;
+}
+
+std::string hexString(std::string_view bytes) {
+  static constexpr char kHexDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes.size() * 2);
+  for (char c : bytes) {
+    const auto b = static_cast<unsigned char>(c);
+    out.push_back(kHexDigits[b >> 4]);
+    out.push_back(kHexDigits[b & 0xF]);
+  }
   return out;
 }
 
@@ -134,4 +156,27 @@ std::string hexText(std::uint32_t value) {
   char text[16];
   (void)std::snprintf(text, sizeof text, "0x%x", static_cast<unsigned>(value));  // fits
   return text;
+}
+
+std::string hexDump(std::string_view bytes) {
+  constexpr std::size_t kLineBytes = 16;
+  std::string out;
+  for (std::size_t line = 0; line < bytes.size(); line += kLineBytes) {
+    const std::string_view part = bytes.substr(line, kLineBytes);
+    char offset[24];
+    (void)std::snprintf(offset, sizeof offset, "%08zx ", line);  // fits
+    out.append(offset);
+    for (std::size_t i = 0; i < kLineBytes; ++i) {
+      if (i % 8 == 0) out.push_back(' ');
+      if (i < part.size()) {
+        appendEscaped(out, "%02x ", static_cast<unsigned char>(part[i]));
+      } else {
+        out.append("   ");
+      }
+    }
+    out.append(" |");
+    for (char c : part) out.push_back(c >= 0x20 && c < 0x7F ? c : '.');
+    out.append("|\n");
+  }
+  return out;
 }

@@ -81,11 +81,21 @@ std::string jsonProperties(const Record& r) {
   return "null";
 }
 
+// `"key": "text"`, followed by `, "keyHex": "..."` with the exact bytes when
+// the text is not UTF-8 and so cannot pass through JSON unchanged.
+std::string jsonTextMember(std::string_view key, std::string_view bytes) {
+  std::string member = jsonString(key) + ": " + jsonString(bytes);
+  if (!isWellFormedUtf8(bytes)) {
+    member += ", \"" + std::string(key) + "Hex\": \"" + hexString(bytes) + "\"";
+  }
+  return member;
+}
+
 std::string jsonRecord(const Record& r) {
   return "{\"index\": " + std::to_string(r.index) + ", \"offset\": " + std::to_string(r.offset) +
          ", \"kind\": " + jsonString(chunkfile::kindName(r.kind)) +
-         ", \"length\": " + std::to_string(r.length) + ", \"id\": " + jsonString(r.id) +
-         ", \"path\": " + jsonString(r.path) +
+         ", \"length\": " + std::to_string(r.length) + ", " + jsonTextMember("id", r.id) + ", " +
+         jsonTextMember("path", r.path) +
          ", \"payloadOffset\": " + std::to_string(r.payloadOffset) +
          ", \"payloadSize\": " + std::to_string(r.payload.size()) +
          ", \"properties\": " + jsonProperties(r) + "}";
@@ -121,7 +131,7 @@ int listRecords(Console& console, std::string_view name, chunkfile::Bytes file) 
 }
 
 int listRecordsAsJson(Console& console, std::string_view name, chunkfile::Bytes file) {
-  console.out("{\n  \"file\": " + jsonString(name) +
+  console.out("{\n  " + jsonTextMember("file", name) +
               ",\n  \"size\": " + std::to_string(file.size()) + ",\n  \"records\": [");
   chunkfile::RecordReader reader(file);
   for (Record r; reader.next(r);) {

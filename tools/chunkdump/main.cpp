@@ -5,6 +5,9 @@
 
 int main(int argc, char** argv) {
   platform::useBinaryStandardStreams();
+  // A write past a file-size limit or into a closed pipe fails and is
+  // reported, instead of killing chunkdump halfway through a file.
+  platform::ignoreWriteSignals();
   StandardConsole console;
   const int status = runChunkdump(argc - 1, argv + 1, console);
   return finishStandardOutput(console, "chunkdump", status);

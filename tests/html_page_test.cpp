@@ -1,0 +1,439 @@
+// chunkdump --html without a browser: what the page says about each record,
+// that nothing from the file changes the page's markup, that the security
+// policy allows exactly the page's own script and style, what is embedded
+// under the limits, and the command line around it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "base64.h"
+#include "html_page.h"
+#include "html_test_support.h"
+#include "html_text.h"
+#include "options.h"
+#include "preview.h"
+#include "preview_budget.h"
+#include "sha256.h"
+#include "test_support.h"
+
+namespace {
+
+using test::attribute;
+using test::dataRecord;
+using test::openTags;
+using test::pictureRecord;
+using test::waveRecord;
+
+constexpr std::uint32_t kAllFlags = 0x2c;
+
+struct Page {
+  bool wellFormed = false;
+  std::string html;
+  chunkfile::ReadError damage;
+  std::size_t pieces = 0;
+};
+
+Page pageOf(const std::string& file, const PreviewLimits& limits = {}) {
+  Page page;
+  page.wellFormed = writeHtmlPage(
+      "test.chk", test::bytesOf(file), limits,
+      [&page](std::string_view piece) {
+        page.html.append(piece);
+        ++page.pieces;
+      },
+      page.damage);
+  return page;
+}
+
+// The text between `open` and the next `close` after it, from `from` on.
+std::string between(const std::string& text, const std::string& open, const std::string& close,
+                    std::size_t from = 0) {
+  const std::size_t start = text.find(open, from);
+  if (start == std::string::npos) return "";
+  const std::size_t end = text.find(close, start + open.size());
+  return text.substr(start + open.size(), end - start - open.size());
+}
+
+// The field `name` of the card with `index`, as the page's <dd> holds it.
+std::string cardField(const std::string& html, std::size_t index, const std::string& name) {
+  const std::size_t card =
+      html.find("<article class=\"card\" data-index=\"" + std::to_string(index) + "\"");
+  return between(html, "<dt>" + name + "</dt><dd>", "</dd>", card);
+}
+
+std::string sha256Source(std::string_view text) {
+  const Sha256Digest digest = sha256(text);
+  return "'sha256-" + base64({reinterpret_cast<const char*>(digest.data()), digest.size()}) + "'";
+}
+
+const std::string kSprite = test::bmpFile(2, {0xff8000, 0x0080ff, 0x000000, 0xffffff});
+const std::string kSound = test::wavFile(80);
+
+std::string sampleFile() {
+  return "CHNK" +
+         pictureRecord("hero", "art\\hero.bmp", {kAllFlags, 4, 0.5F, 0xff8000, 1}, kSprite) +
+         waveRecord("jump", "jump.wav", {0.8, -0.25, 1}, kSound) +
+         dataRecord("level", "level.dat", "LVL1\x01\x02");
+}
+
+TEST(HtmlText, EscapesForContentAttributesAndScriptBlocks) {
+  const std::pair<std::string, std::string> texts[] = {
+      {"<a href=\"x\">'&'</a>", "&lt;a href=&quot;x&quot;&gt;&#39;&amp;&#39;&lt;/a&gt;"},
+      {"caf\xc3\xa9 \x1b[2J\xff", "caf\xc3\xa9 \\x1b[2J\\xff"},
+      {"&amp;", "&amp;amp;"},
+  };
+  for (const auto& [bytes, html] : texts) EXPECT_EQ(htmlText(bytes), html) << bytes;
+  EXPECT_EQ(jsonForScriptBlock("{\"a\":\"</script><!--<\"}"),
+            "{\"a\":\"\\u003c/script>\\u003c!--\\u003c\"}");
+}
+
+TEST(HtmlPage, SummaryAndOneMarkedCardPerRecordInOrder) {
+  const Page page = pageOf(sampleFile());
+  EXPECT_TRUE(page.wellFormed);
+  const auto summary = openTags(page.html, "header");
+  ASSERT_EQ(summary.size(), 1U);
+  EXPECT_EQ(attribute(summary[0], "data-records"), "3");
+  EXPECT_EQ(attribute(summary[0], "data-status"), "ok");
+  const auto cards = openTags(page.html, "article");
+  ASSERT_EQ(cards.size(), 3U);
+  const char* kinds[] = {"picture", "wave", "data"};
+  const char* ids[] = {"hero", "jump", "level"};
+  const char* previews[] = {"pending", "pending", "bytes"};
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    EXPECT_EQ(attribute(cards[i], "data-index"), std::to_string(i));
+    EXPECT_EQ(attribute(cards[i], "data-kind"), kinds[i]);
+    EXPECT_EQ(attribute(cards[i], "data-id"), ids[i]);
+    EXPECT_EQ(attribute(cards[i], "data-preview"), previews[i]);
+  }
+  EXPECT_EQ(cardField(page.html, 0, "offset"), "4");
+  EXPECT_EQ(cardField(page.html, 0, "path"), "<span class=\"text\">art\\hero.bmp</span>");
+  EXPECT_EQ(cardField(page.html, 0, "size"), std::to_string(kSprite.size()) + " bytes");
+  EXPECT_EQ(cardField(page.html, 2, "size"), "6 bytes");
+  EXPECT_NE(page.html.find("<dt>records</dt><dd>3</dd>"), std::string::npos);
+  EXPECT_NE(page.html.find("<dt>payload bytes</dt><dd>" +
+                           std::to_string(kSprite.size() + kSound.size() + 6) + "</dd>"),
+            std::string::npos);
+  // The page goes out a card at a time, not as one piece.
+  EXPECT_GE(page.pieces, 5U);
+}
+
+// What the script is handed: the decided settings and the payload itself,
+// by record index, in one block for the whole page.
+TEST(HtmlPage, EmbedsEachMediaPayloadWithItsSettingsAsJson) {
+  const Page page = pageOf(sampleFile());
+  const auto blocks = openTags(page.html, "script");
+  ASSERT_EQ(blocks.size(), 2U);  // the payloads and the page's own script
+  EXPECT_EQ(between(page.html, "<script type=\"application/json\" id=\"payloads\">", "</script>"),
+            "{\n\"0\":{\"colorKey\":[255,128,0],\"opacity\":0.5,\"blend\":\"plus-lighter\","
+            "\"payload\":\"" +
+                base64(kSprite) +
+                "\"},\n\"1\":{\"volume\":0.8,\"pan\":-0.25,\"loop\":true,\"payload\":\"" +
+                base64(kSound) + "\"}\n}");
+  EXPECT_LT(page.html.find("</main>"), page.html.find("id=\"payloads\""));
+}
+
+// The browser runs the inline script and applies the inline style only if
+// the policy names their exact bytes.
+TEST(HtmlPage, PolicyAllowsExactlyThePagesOwnScriptAndStyle) {
+  const Page page = pageOf(sampleFile());
+  const std::string policy =
+      between(page.html, "http-equiv=\"Content-Security-Policy\" content=\"", "\"");
+  const std::size_t pageScript = page.html.rfind("<script>");
+  const std::string script = between(page.html, "<script>", "</script>", pageScript);
+  const std::string style = between(page.html, "<style>", "</style>");
+  ASSERT_FALSE(script.empty());
+  ASSERT_FALSE(style.empty());
+  EXPECT_EQ(policy, "default-src 'none'; script-src " + sha256Source(script) + "; style-src " +
+                        sha256Source(style) +
+                        "; media-src blob:; base-uri 'none'; form-action 'none'");
+  EXPECT_EQ(policy, pageSecurityPolicy());
+  // Nothing in the script or the style could end its element early.
+  for (const std::string& text : {script, style}) {
+    EXPECT_EQ(text.find("</"), std::string::npos);
+    EXPECT_EQ(text.find("<!--"), std::string::npos);
+  }
+  EXPECT_EQ(openTags(page.html, "meta").size(), 3U);
+  EXPECT_LT(page.html.find("Content-Security-Policy"), page.html.find("<title>"));
+}
+
+// Ids, paths and payload bytes that try to open tags, end attributes or
+// leave a script block give a page with the same markup as tame ones.
+TEST(HtmlPage, HostileTextsLeaveTheMarkupAsItIs) {
+  const std::string hostile[] = {
+      "<img src=x onerror=alert(1)>",
+      "</script><script>alert(1)</script>",
+      "\" onmouseover=\"alert(1)",
+      "' autofocus onfocus='alert(1)",
+      "<!--",
+      "&lt;b&gt;\xff\xfe<",
+      "\xe2\x80\xae<svg onload=alert(1)>",
+  };
+  std::string file = "CHNK";
+  std::string tame = "CHNK";
+  for (const std::string& text : hostile) {
+    const std::string same(text.size(), 'x');
+    file += pictureRecord(text, text, {kAllFlags, 0, 1, 0, 0}, "BM" + text);
+    tame += pictureRecord(same, same, {kAllFlags, 0, 1, 0, 0}, "BM" + same);
+    file += dataRecord(text, text, text);
+    tame += dataRecord(same, same, same);
+    file += pictureRecord(text, text, {}, text);  // not a BMP: shown as hex and text
+    tame += pictureRecord(same, same, {}, same);
+  }
+  const Page page = pageOf(file);
+  EXPECT_EQ(test::tagSkeleton(page.html), test::tagSkeleton(pageOf(tame).html));
+  EXPECT_EQ(page.html.find("<img"), std::string::npos);
+  EXPECT_EQ(page.html.find("<svg"), std::string::npos);
+  EXPECT_EQ(page.html.find("<!--"), std::string::npos);
+  EXPECT_EQ(test::occurrences(page.html, "<script"), 2U);
+  EXPECT_EQ(test::occurrences(page.html, "\"payload\":"), std::size(hostile));
+
+  const auto cards = openTags(page.html, "article");
+  ASSERT_EQ(cards.size(), 3 * std::size(hostile));
+  EXPECT_EQ(attribute(cards[0], "data-id"), "&lt;img src=x onerror=alert(1)&gt;");
+  EXPECT_EQ(attribute(cards[6], "data-id"), "&quot; onmouseover=&quot;alert(1)");
+  EXPECT_EQ(attribute(cards[9], "data-id"), "&#39; autofocus onfocus=&#39;alert(1)");
+  EXPECT_EQ(attribute(cards[15], "data-id"), "&amp;lt;b&amp;gt;\\xff\\xfe&lt;");
+  EXPECT_NE(
+      page.html.find("<h2><span class=\"index\">#3</span> <span class=\"kind\">picture</span> "
+                     "<span class=\"text\">&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;"
+                     "</span></h2>"),
+      std::string::npos);
+  // The hex dump's text column escapes what it shows.
+  EXPECT_NE(page.html.find("|&lt;/script&gt;&lt;script|"), std::string::npos);
+}
+
+TEST(HtmlPage, DamagedFileShowsTheRecordsBeforeTheDamageThenTheError) {
+  const std::string file = "CHNK" + dataRecord("a", "a.dat", "abc") + dataRecord("b", "b", "") +
+                           test::recordHead("bad", "", 7, 0);
+  const Page page = pageOf(file);
+  EXPECT_FALSE(page.wellFormed);
+  EXPECT_EQ(page.damage.message(), "record 2 at offset 535: unknown kind 7");
+  const auto summary = openTags(page.html, "header");
+  ASSERT_EQ(summary.size(), 1U);
+  EXPECT_EQ(attribute(summary[0], "data-records"), "2");
+  EXPECT_EQ(attribute(summary[0], "data-status"), "damaged");
+  EXPECT_NE(page.html.find("damaged: record 2 at offset 535: unknown kind 7"), std::string::npos);
+  EXPECT_EQ(openTags(page.html, "article").size(), 2U);
+  const auto damage = openTags(page.html, "section");
+  ASSERT_EQ(damage.size(), 2U);  // the legend, then the damage
+  EXPECT_EQ(damage[1], "<section class=\"damage\" data-record=\"2\" data-offset=\"535\">");
+  EXPECT_LT(page.html.find("data-index=\"1\""), page.html.find("class=\"damage\""));
+
+  const Page notChunk = pageOf("GIF89a");
+  EXPECT_FALSE(notChunk.wellFormed);
+  EXPECT_EQ(attribute(openTags(notChunk.html, "header")[0], "data-records"), "0");
+  EXPECT_EQ(openTags(notChunk.html, "section")[1], "<section class=\"damage\" data-offset=\"0\">");
+}
+
+TEST(HtmlPage, ShowsTheFirstBytesOfDataAndOfWhatTheBrowserIsNotGiven) {
+  std::string bytes(300, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+  const Page page =
+      pageOf("CHNK" + dataRecord("d", "", bytes) + dataRecord("e", "", "") +
+             pictureRecord("png", "a.png", {}, "\x89PNG\r\n\x1a\n" + std::string(100, 'p')) +
+             waveRecord("ogg", "a.ogg", {}, "OggS") + waveRecord("riff", "", {}, "RIFF1234AVI "));
+  const auto cards = openTags(page.html, "article");
+  ASSERT_EQ(cards.size(), 5U);
+  const char* previews[] = {"bytes", "bytes", "not-bmp", "not-wav", "not-wav"};
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    EXPECT_EQ(attribute(cards[i], "data-preview"), previews[i]) << i;
+  }
+  EXPECT_NE(
+      page.html.find("<pre class=\"hex\">00000000  00 01 02 03 04 05 06 07  08 09 0a 0b 0c 0d "
+                     "0e 0f  |................|\n"),
+      std::string::npos);
+  EXPECT_NE(page.html.find("000000f0  f0 f1 f2 f3 f4 f5 f6 f7  f8 f9 fa fb fc fd fe ff  "
+                           "|................|\n</pre><p class=\"note\">The first 256 of 300 "
+                           "bytes.</p>"),
+            std::string::npos);
+  EXPECT_NE(page.html.find("<p class=\"note\">No bytes.</p>"), std::string::npos);
+  EXPECT_NE(page.html.find("|.PNG....pppppppp|"), std::string::npos);
+  // A picture that is not a BMP shows its first 64 bytes.
+  EXPECT_NE(page.html.find("00000030  70 70 70"), std::string::npos);
+  EXPECT_EQ(page.html.find("00000040  70"), std::string::npos);
+  EXPECT_NE(page.html.find("The first 64 of 108 bytes."), std::string::npos);
+  EXPECT_EQ(test::occurrences(page.html, "\"payload\":"), 0U);
+}
+
+struct WordsCase {
+  std::string record;
+  std::string field;
+  std::string words;
+};
+
+// Properties in words: a flag that is not set means the value is not used;
+// a value the browser cannot take says what it is played at.
+TEST(HtmlPage, PropertiesInWords) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const WordsCase cases[] = {
+      {pictureRecord("p", "", {kAllFlags, 0, 1, 0xff00ff, 0}, kSprite), "layer type",
+       "normal, drawn with the blend mode normal"},
+      {pictureRecord("p", "", {kAllFlags, 1, 1, 0, 0}, kSprite), "layer type",
+       "light, drawn with the blend mode screen"},
+      {pictureRecord("p", "", {kAllFlags, 2, 1, 0, 0}, kSprite), "layer type",
+       "dark, drawn with the blend mode multiply"},
+      {pictureRecord("p", "", {kAllFlags, 3, 1, 0, 0}, kSprite), "layer type",
+       "unknown code 3: drawn as normal"},
+      {pictureRecord("p", "", {0x20, 4, 1, 0, 0}, kSprite), "layer type", "not set: normal"},
+      {pictureRecord("p", "", {0, 0, 0.5F, 0, 0}, kSprite), "opacity", "not set: opaque"},
+      {pictureRecord("p", "", {0x08, 0, 1.5F, 0, 0}, kSprite), "opacity", "1.5, drawn at 1"},
+      {pictureRecord("p", "", {0x08, 0, -2, 0, 0}, kSprite), "opacity", "-2, drawn at 0"},
+      {pictureRecord("p", "", {0x08, 0, nan, 0, 0}, kSprite), "opacity", "nan, drawn at 1"},
+      {pictureRecord("p", "", {0x20, 0, 0, 0x12ff8000, 0}, kSprite), "colour key",
+       "0x12ff8000: pixels of the colour #ff8000 are transparent"},
+      {pictureRecord("p", "", {0x08, 0, 0, 0xff8000, 0}, kSprite), "colour key",
+       "not set: no colour is transparent"},
+      {pictureRecord("p", "", {0x04, 0, 0, 0, 0}, kSprite), "flags", "0x4: layer type"},
+      {pictureRecord("p", "", {0x13, 0, 0, 0, 0}, kSprite), "flags", "0x13: none set"},
+      {pictureRecord("p", "", {0, 0, 0, 0, 7}, kSprite), "system memory", "yes (7)"},
+      {waveRecord("w", "", {1.5, 0, 0}, kSound), "volume", "1.5, played at 1"},
+      {waveRecord("w", "", {std::nan(""), 0, 0}, kSound), "volume", "nan, played at 1"},
+      {waveRecord("w", "", {0.25, -3, 0}, kSound), "balance", "-3: to the left, played at -1"},
+      {waveRecord("w", "", {0.25, 0, 0}, kSound), "balance", "0: centred"},
+      {waveRecord("w", "", {0.25, 0, 0}, kSound), "loop", "no: plays once"},
+      {waveRecord("w", "", {0.25, 0, 2}, kSound), "loop", "yes (2): plays in a loop"},
+      {dataRecord("d", "", "x"), "properties", "none"},
+  };
+  for (const WordsCase& c : cases) {
+    EXPECT_EQ(cardField(pageOf("CHNK" + c.record).html, 0, c.field), c.words) << c.words;
+  }
+}
+
+// What the script applies is decided here: the flags say which properties
+// count, and values are brought into what the browser takes.
+TEST(HtmlPreview, DecidesWhatTheBrowserApplies) {
+  chunkfile::PictureProperties picture;
+  picture.layerType = 4;
+  picture.opacity = 0.25F;
+  picture.colorKey = 0x00ff8000;
+  PictureLook look = pictureLook(picture);  // no flag set: none applies
+  EXPECT_FALSE(look.keyed);
+  EXPECT_EQ(look.opacity, 1.0F);
+  EXPECT_EQ(look.blendMode, "normal");
+  picture.flags = kAllFlags;
+  look = pictureLook(picture);
+  EXPECT_TRUE(look.keyed);
+  EXPECT_EQ(look.keyRed, 0xff);
+  EXPECT_EQ(look.keyGreen, 0x80);
+  EXPECT_EQ(look.keyBlue, 0x00);
+  EXPECT_EQ(look.opacity, 0.25F);
+  EXPECT_EQ(look.blendMode, "plus-lighter");
+  picture.layerType = 3;
+  EXPECT_EQ(pictureLook(picture).blendMode, "normal");
+  EXPECT_EQ(blendModeOf(3), "");
+
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    chunkfile::WaveProperties wave;
+    SoundLook look;
+  } sounds[] = {
+      {{0.8, 0.25, 1}, {0.8, 0.25, true}},
+      {{-1, -inf, 0}, {0, -1, false}},
+      {{inf, 7, 0xffffffff}, {1, 1, true}},
+      {{std::nan(""), std::nan(""), 0}, {1, 0, false}},
+  };
+  for (const auto& c : sounds) {
+    const SoundLook got = soundLook(c.wave);
+    EXPECT_EQ(got.volume, c.look.volume) << c.wave.volume;
+    EXPECT_EQ(got.pan, c.look.pan) << c.wave.balance;
+    EXPECT_EQ(got.loop, c.look.loop) << c.wave.loop;
+  }
+}
+
+TEST(HtmlPreview, BudgetEmbedsWhatFitsEachAndAllLimits) {
+  PreviewBudget budget({100, 250});
+  std::string why;
+  EXPECT_TRUE(budget.take(100, why));
+  EXPECT_FALSE(budget.take(101, why));
+  EXPECT_EQ(why,
+            "101 bytes is more than the preview limit of 100 bytes for one payload "
+            "(--preview-limit)");
+  EXPECT_TRUE(budget.take(100, why));
+  EXPECT_FALSE(budget.take(51, why));
+  EXPECT_EQ(why,
+            "the page's previews already hold 200 bytes of their limit of 250 bytes "
+            "(--page-limit)");
+  EXPECT_TRUE(budget.take(50, why));  // a smaller one after it still fits
+  EXPECT_TRUE(budget.take(0, why));
+  EXPECT_FALSE(budget.take(1, why));
+  EXPECT_EQ(budget.embedded(), 4U);
+  EXPECT_EQ(budget.leftOut(), 3U);
+
+  EXPECT_EQ(byteCountText(16 * PreviewLimits::kMiB), "16 MiB");
+  EXPECT_EQ(byteCountText(3072), "3 KiB");
+  EXPECT_EQ(byteCountText(1000), "1000 bytes");
+  EXPECT_EQ(byteCountText(1), "1 byte");
+  EXPECT_EQ(byteCountText(0), "0 bytes");
+}
+
+TEST(HtmlPage, PayloadsOverTheLimitsAreNotEmbedded) {
+  const std::string big = test::wavFile(400);
+  const Page page = pageOf("CHNK" + waveRecord("a", "", {}, kSound) + waveRecord("b", "", {}, big) +
+                               waveRecord("c", "", {}, kSound) + waveRecord("d", "", {}, kSound),
+                           {kSound.size() + 10, 2 * kSound.size() + 10});
+  const auto cards = openTags(page.html, "article");
+  ASSERT_EQ(cards.size(), 4U);
+  const char* previews[] = {"pending", "not-embedded", "pending", "not-embedded"};
+  for (std::size_t i = 0; i < cards.size(); ++i) {
+    EXPECT_EQ(attribute(cards[i], "data-preview"), previews[i]) << i;
+  }
+  EXPECT_EQ(test::occurrences(page.html, "\"payload\":"), 2U);
+  EXPECT_NE(page.html.find("\n\"0\":{"), std::string::npos);
+  EXPECT_NE(page.html.find(",\n\"2\":{"), std::string::npos);
+  EXPECT_NE(page.html.find("Not embedded: " + std::to_string(big.size()) +
+                           " bytes is more than the preview limit of "),
+            std::string::npos);
+  EXPECT_NE(page.html.find("2 payloads are not embedded"), std::string::npos);
+
+  const Page none = pageOf(sampleFile(), {0, 0});
+  EXPECT_NE(none.html.find("<script type=\"application/json\" id=\"payloads\">{\n}</script>"),
+            std::string::npos);
+}
+
+TEST(ChunkdumpOptions, SizesForTheLimits) {
+  const struct {
+    const char* text;
+    bool ok;
+    std::uint64_t bytes;
+  } cases[] = {
+      {"0", true, 0},
+      {"1000", true, 1000},
+      {"16M", true, 16 * PreviewLimits::kMiB},
+      {"3K", true, 3072},
+      {"2G", true, 2ULL << 30},
+      {"18446744073709551615", true, 18446744073709551615ULL},
+      {"18446744073709551616", false, 0},
+      {"17179869184G", false, 0},
+      {"", false, 0},
+      {"M", false, 0},
+      {"1.5M", false, 0},
+      {"-1", false, 0},
+      {"16m", false, 0},
+      {"16MiB", false, 0},
+  };
+  for (const auto& c : cases) {
+    std::uint64_t bytes = 0;
+    EXPECT_EQ(parseByteCount(c.text, bytes), c.ok) << c.text;
+    EXPECT_EQ(bytes, c.bytes) << c.text;  // left alone when the text is no size
+  }
+
+  Options options;
+  std::string error;
+  const char* argv[] = {"--page-limit=1K", "game.chk",        "--html", "-o",
+                        "page.html",       "--preview-limit", "0"};
+  ASSERT_TRUE(parseOptions(7, argv, options, error)) << error;
+  EXPECT_EQ(options.mode, Options::Mode::Html);
+  EXPECT_EQ(options.pagePath, "page.html");
+  EXPECT_EQ(options.limits.eachPayload, 0U);
+  EXPECT_EQ(options.limits.wholePage, 1024U);
+  const char* defaults[] = {"--html", "game.chk"};
+  ASSERT_TRUE(parseOptions(2, defaults, options, error)) << error;
+  EXPECT_EQ(options.pagePath, "");
+  EXPECT_EQ(options.limits.eachPayload, 16 * PreviewLimits::kMiB);
+  EXPECT_EQ(options.limits.wholePage, 64 * PreviewLimits::kMiB);
+}
+
+}  // namespace

@@ -26,10 +26,10 @@ class LimitedFileSystem : public platform::SystemFileSystem {
   bool failCut = false;
   bool failClose = false;
 
-  bool createOutput(const char* scriptPath, platform::File& file, platform::FileIdentity& identity,
+  bool createOutput(const char* scriptPath, platform::OutputFile& output,
                     std::string& error) override {
     position_ = 0;
-    return SystemFileSystem::createOutput(scriptPath, file, identity, error);
+    return SystemFileSystem::createOutput(scriptPath, output, error);
   }
 
   bool readSome(const platform::File& file, void* buffer, std::size_t capacity, std::size_t& got,
@@ -66,9 +66,10 @@ class LimitedFileSystem : public platform::SystemFileSystem {
     return SystemFileSystem::truncateTo(file, size, error);
   }
 
-  bool close(platform::File& file) override {
-    const bool closed = SystemFileSystem::close(file);
-    return closed && !failClose;
+  bool commitOutput(platform::OutputFile& output, bool& closed, std::string& error) override {
+    const bool moved = SystemFileSystem::commitOutput(output, closed, error);
+    closed = closed && !failClose;
+    return moved;
   }
 
  private:

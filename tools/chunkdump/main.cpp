@@ -4,6 +4,7 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
+  platform::openStandardStreams();
   platform::useBinaryStandardStreams();
   StandardConsole console;
   const int status = runChunkdump(argc - 1, argv + 1, console);

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "platform/process.h"
+#include "platform/temporary_name.h"
 
 namespace platform {
 namespace {
@@ -93,9 +94,8 @@ std::string finalPath(std::string path) {
   return result + name;
 }
 
-// A name for a temporary file beside `path`: ".NAME.XXXXXX" in its folder,
-// the X's drawn anew on each call.
-std::string temporaryName(const std::string& path) {
+// A name for a temporary file beside `path`, drawn anew on each call.
+std::string uniqueName(const std::string& path) {
   static std::uint64_t state = 0;
   if (state == 0) {
     timespec now{};
@@ -105,20 +105,7 @@ std::string temporaryName(const std::string& path) {
              (static_cast<std::uint64_t>(::getpid()) << 40)) |
             1;
   }
-  // xorshift64: cheap, and O_EXCL settles any clash.
-  state ^= state << 13;
-  state ^= state >> 7;
-  state ^= state << 17;
-  static constexpr char kDigits[] =
-      "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::string suffix(6, '0');
-  std::uint64_t bits = state;
-  for (char& c : suffix) {
-    c = kDigits[bits % 62];
-    bits /= 62;
-  }
-  const std::string folder = folderOf(path);
-  return folder + "." + path.substr(folder.size()) + "." + suffix;
+  return temporaryName(path, "/", state);
 }
 
 // O_TMPFILE files get their name through /proc/self/fd; without /proc they
@@ -361,7 +348,7 @@ bool commitOutput(OutputFile& output, bool& closed, std::string& error) {
   std::string temporary;
   constexpr int kTries = 100;
   for (int i = 0; i < kTries && temporary.empty(); ++i) {
-    std::string name = temporaryName(output.busy.name);
+    std::string name = uniqueName(output.busy.name);
     if (linkUnnamed(fd, name)) {
       temporary = std::move(name);
     } else if (errno != EEXIST) {
@@ -386,7 +373,7 @@ bool createTemporaryBeside(const std::string& path, File& file, std::string& tem
                            std::string& error) {
   constexpr int kTries = 100;
   for (int i = 0; i < kTries; ++i) {
-    std::string name = temporaryName(path);
+    std::string name = uniqueName(path);
     File opened(openRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666));
     if (opened.isOpen()) {
       removeOnInterrupt(name.c_str());

@@ -57,9 +57,9 @@ const std::string kNew = "CHNK" + recordHead("a", "a.bin", 0, 3) + "aaa";
 std::string records(const std::string& bytes) {
   std::string text;
   for (const test::RawRecord& r : test::splitRecords(bytes)) {
-    text += r.id.c_str();
+    text.append(r.id, 0, r.id.find('\0'));
     text += " ";
-    text += r.path.c_str();
+    text.append(r.path, 0, r.path.find('\0'));
     text += " " + r.payload + "\n";
   }
   return text;
@@ -122,8 +122,9 @@ TEST_F(EndStates, AsWritingInPlaceLeftThem) {
          EXPECT_EQ(read("real/out.chk"), kNew);
          EXPECT_EQ(namesIn("real"), std::vector<std::string>{"out.chk"});
        }},
-      {"a dangling link creates the file it names", [] { fs::create_symlink("made.chk", "link.chk"); },
-       "chunk link.chk data a file a.bin } }", "",
+      {"a dangling link creates the file it names",
+       [] { fs::create_symlink("made.chk", "link.chk"); }, "chunk link.chk data a file a.bin } }",
+       "",
        [&] {
          EXPECT_TRUE(fs::is_symlink("link.chk"));
          EXPECT_EQ(read("made.chk"), kNew);
@@ -188,9 +189,10 @@ TEST_F(EndStates, CutPathIsNeverOpened) {
   const auto r = compile(script);
   EXPECT_EQ(r.out, "creating chunk file out.chk - \n(ID:d)" + cut +
                        " : unable to open file\nd : data a.bin saved. 3 bytes\n");
-  EXPECT_EQ(r.err, "test.chs:1:27: error: token longer than 255 bytes; cut to its first 255\n"
-                   "test.chs:1:288: error: cannot open source '" + cut +
-                       "': path longer than 255 bytes\n");
+  EXPECT_EQ(r.err,
+            "test.chs:1:27: error: token longer than 255 bytes; cut to its first 255\n"
+            "test.chs:1:288: error: cannot open source '" +
+                cut + "': path longer than 255 bytes\n");
   EXPECT_EQ(records(read("out.chk")), "d a.bin aaa\n");
 }
 
@@ -214,7 +216,8 @@ TEST(ScriptAsChunkFile, IsRefused) {
     EXPECT_EQ(r.out, "creating chunk file " + spelling + " - \n");
     EXPECT_EQ(r.err, "s.chs:1:7: error: cannot create chunk file '" + spelling +
                          "': it is the script\n"
-                         "s.chs:1:" + std::to_string(script.size() - 1) +
+                         "s.chs:1:" +
+                         std::to_string(script.size() - 1) +
                          ": error: record 'a' (a.bin) not written: no chunk file is open\n");
     EXPECT_EQ(test::readFile(dir.path() / "s.chs"), script) << spelling;
   }
@@ -234,7 +237,7 @@ class LargeRun : public test::ScratchTest {
   }
 
   // Starts chunkc on `script` in the scratch folder, its output dropped.
-  pid_t start(const char* script) {
+  static pid_t start(const char* script) {
     const pid_t pid = fork();
     if (pid == 0) {
       const int null = open("/dev/null", O_WRONLY);
@@ -261,7 +264,8 @@ TEST_F(LargeRun, KilledAtAnyInstantLeavesTheOldFileOrTheNewOne) {
   const std::string complete = read("out.chk");
   ASSERT_EQ(test::splitRecords(complete).size(), 3U);
 
-  std::mt19937 random(20240613);  // the same instants on every run of the test
+  // The same instants on every run of the test.
+  std::mt19937 random(20240613);  // NOLINT(cert-msc32-c,cert-msc51-cpp)
   std::uniform_int_distribution<long long> instant(
       0, std::chrono::duration_cast<std::chrono::microseconds>(runTime).count() * 5 / 4);
   int old = 0;
@@ -278,8 +282,8 @@ TEST_F(LargeRun, KilledAtAnyInstantLeavesTheOldFileOrTheNewOne) {
     (bytes == kOld ? old : whole)++;
     if (signal == SIGTERM) {
       EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << "run " << i << ": " << status;
-      EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"out.chk", "s.chs", "x.bin", "y.bin",
-                                                          "z.bin"}))
+      EXPECT_EQ(namesIn(dir()),
+                (std::vector<std::string>{"out.chk", "s.chs", "x.bin", "y.bin", "z.bin"}))
           << "run " << i;
     }
   }
@@ -303,8 +307,8 @@ TEST_F(LargeRun, ConcurrentRunsLeaveOneCompleteFile) {
     const std::string bytes = read("out.chk");
     EXPECT_TRUE(bytes == first || bytes == second) << bytes.size();
   }
-  EXPECT_EQ(namesIn(dir()), (std::vector<std::string>{"out.chk", "s.chs", "t.chs", "x.bin",
-                                                      "y.bin", "z.bin"}));
+  EXPECT_EQ(namesIn(dir()),
+            (std::vector<std::string>{"out.chk", "s.chs", "t.chs", "x.bin", "y.bin", "z.bin"}));
 }
 
 // chunkdump reads a file that another program cuts and writes again all the
@@ -317,7 +321,8 @@ TEST_F(LargeRun, ChunkdumpSurvivesAFileCutWhileItReads) {
     while (!done) {
       const int fd = open((dir() / "out.chk").c_str(), O_WRONLY | O_TRUNC);
       if (fd < 0) continue;
-      (void)!::write(fd, complete.data(), complete.size() / 2);
+      const ssize_t written = ::write(fd, complete.data(), complete.size() / 2);
+      (void)written;  // a short file is what the test wants anyway
       close(fd);
     }
   });
@@ -339,15 +344,16 @@ TEST(ClosedStreams, NoFileTakesTheirPlace) {
   for (const std::vector<int>& closed : {std::vector<int>{1}, {2}, {0, 1, 2}}) {
     test::TempDir dir;
     test::writeFile(dir.path() / "a.bin", "aaa");
-    test::writeFile(dir.path() / "s.chs", "chunk out.chk data a file a.bin } data m file m.bin }\n");
+    test::writeFile(dir.path() / "s.chs",
+                    "chunk out.chk data a file a.bin } data m file m.bin }\n");
     const auto closeThem = [&] {
       for (const int fd : closed) close(fd);
     };
     const auto r = test::runChunkc({"s.chs"}, dir.path(), closeThem);
     EXPECT_EQ(r.status, 1) << closed.size();
     EXPECT_EQ(test::readFile(dir.path() / "out.chk"), expected) << closed.size();
-    const auto x = test::runProgram(CHUNKDUMP_BINARY, {"--extract", "x", "out.chk"}, dir.path(),
-                                    closeThem);
+    const auto x =
+        test::runProgram(CHUNKDUMP_BINARY, {"--extract", "x", "out.chk"}, dir.path(), closeThem);
     EXPECT_EQ(x.status, 0) << closed.size();
     EXPECT_EQ(test::readFile(dir.path() / "x" / "0000-a.bin"), "aaa") << closed.size();
   }
@@ -368,7 +374,7 @@ TEST(Interrupt, RemovesTheNamedTemporaryFile) {
                                            error) ||
           !fs::exists(temporary))
         _exit(1);
-      raise(signal);
+      (void)kill(getpid(), signal);
       _exit(2);
     }
     int status = 0;

@@ -198,8 +198,7 @@ TEST_F(DepfileCli, PathOfAFileOfTheRunIsRefused) {
         << c.depfile;
     EXPECT_EQ(test::readFile(dir_.path() / "s.chs"), script) << c.depfile;
     EXPECT_EQ(test::readFile(dir_.path() / "a.bin"), "aaa") << c.depfile;
-    EXPECT_EQ(test::splitRecords(test::readFile(dir_.path() / "out.chk")).size(), 1U)
-        << c.depfile;
+    EXPECT_EQ(test::splitRecords(test::readFile(dir_.path() / "out.chk")).size(), 1U) << c.depfile;
     EXPECT_FALSE(fs::exists(dir_.path() / "missing.bin")) << c.depfile;
   }
   // Nothing left beside them.

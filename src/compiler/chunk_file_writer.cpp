@@ -58,8 +58,7 @@ bool ChunkFileWriter::create(const char* scriptPath, const platform::FileIdentit
   // is in: a failure before then keeps what it held.
   const platform::ConstBuffer magic{chunkfile::kMagic, chunkfile::kMagicSize};
   if (!files_.writeAll(output_.file, &magic, 1, error) ||
-      (output_.holdsOldBytes &&
-       !files_.truncateTo(output_.file, chunkfile::kMagicSize, error))) {
+      (output_.holdsOldBytes && !files_.truncateTo(output_.file, chunkfile::kMagicSize, error))) {
     error = failure("cannot write chunk file", name_, error);
     files_.discardOutput(output_);
     output_ = platform::OutputFile();

@@ -9,7 +9,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -81,8 +80,9 @@ std::string finalPath(std::string path) {
     char target[PATH_MAX];
     const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) break;  // not a link
-    const std::string link(target, static_cast<std::size_t>(n));
-    path = link.front() == '/' ? link : folderOf(path) + link;
+    std::string link(target, static_cast<std::size_t>(n));
+    if (link.front() != '/') link.insert(0, folderOf(path));
+    path = std::move(link);
   }
   const std::string folder = folderOf(path);
   const std::string name = path.substr(folder.size());
@@ -100,10 +100,10 @@ std::string uniqueName(const std::string& path) {
   if (state == 0) {
     timespec now{};
     (void)::clock_gettime(CLOCK_REALTIME, &now);
-    state = ((static_cast<std::uint64_t>(now.tv_nsec) << 20) ^
-             static_cast<std::uint64_t>(now.tv_sec) ^
-             (static_cast<std::uint64_t>(::getpid()) << 40)) |
-            1;
+    state =
+        ((static_cast<std::uint64_t>(now.tv_nsec) << 20) ^ static_cast<std::uint64_t>(now.tv_sec) ^
+         (static_cast<std::uint64_t>(::getpid()) << 40)) |
+        1;
   }
   return temporaryName(path, "/", state);
 }
@@ -119,11 +119,11 @@ bool canNameUnnamedFiles() {
 #endif
 }
 
-// Gives the open unnamed file `fd` the name `path`; fails if it exists.
-bool linkUnnamed(int fd, const std::string& path) {
-  char self[32];
-  (void)std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-  return ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
+// Gives the open unnamed file the name `path`; fails if it exists.
+bool linkUnnamed(const File& file, const std::string& path) {
+  std::string self = "/proc/self/fd/";
+  self += std::to_string(file.native());
+  return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 // Writes the target in place: this open file, whose status is `st`.
@@ -336,11 +336,10 @@ bool commitOutput(OutputFile& output, bool& closed, std::string& error) {
       return false;
     case OutputFile::Mode::Unnamed: break;
   }
-  const int fd = output.file.native();
   // Where nothing had the name, the file takes it at once; otherwise (or
   // when another run took it meanwhile) it gets a name of its own first,
   // which then replaces the target in one step.
-  if (!output.busy.replaced.known && linkUnnamed(fd, output.busy.name)) {
+  if (!output.busy.replaced.known && linkUnnamed(output.file, output.busy.name)) {
     closed = output.file.close();
     return true;
   }
@@ -349,7 +348,7 @@ bool commitOutput(OutputFile& output, bool& closed, std::string& error) {
   constexpr int kTries = 100;
   for (int i = 0; i < kTries && temporary.empty(); ++i) {
     std::string name = uniqueName(output.busy.name);
-    if (linkUnnamed(fd, name)) {
+    if (linkUnnamed(output.file, name)) {
       temporary = std::move(name);
     } else if (errno != EEXIST) {
       return fail(error);

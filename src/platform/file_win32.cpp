@@ -90,7 +90,8 @@ std::string fullPath(const char* path) {
 // A name for a temporary file beside `path`, drawn anew on each call.
 std::string uniqueName(const std::string& path) {
   static std::uint64_t state = 0;
-  if (state == 0) state = ((GetTickCount64() << 20) ^ (std::uint64_t{GetCurrentProcessId()} << 40)) | 1;
+  if (state == 0)
+    state = ((GetTickCount64() << 20) ^ (std::uint64_t{GetCurrentProcessId()} << 40)) | 1;
   return temporaryName(path, "\\/:", state);
 }
 
@@ -181,8 +182,8 @@ bool openSource(const char* scriptPath, const BusyOutput& busy, File& file, std:
   HANDLE handle = CreateFileA(scriptPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
-    const bool busyFile = code == ERROR_SHARING_VIOLATION && (isFile(busy.written, scriptPath) ||
-                                                              isFile(busy.replaced, scriptPath));
+    const bool busyFile = code == ERROR_SHARING_VIOLATION &&
+                          (isFile(busy.written, scriptPath) || isFile(busy.replaced, scriptPath));
     // A chunk file that gets its name only when it is closed.
     const bool busyName = code == ERROR_FILE_NOT_FOUND && !busy.name.empty() &&
                           _stricmp(fullPath(scriptPath).c_str(), busy.name.c_str()) == 0;

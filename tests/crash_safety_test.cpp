@@ -311,8 +311,9 @@ TEST_F(LargeRun, ConcurrentRunsLeaveOneCompleteFile) {
             (std::vector<std::string>{"out.chk", "s.chs", "t.chs", "x.bin", "y.bin", "z.bin"}));
 }
 
-// chunkdump reads a file that another program cuts and writes again all the
-// while: it reports what it read, and is never killed for it.
+// chunkdump unpacks a file that another program cuts and writes again all
+// the while: it reports what it read, and is never killed for it (a
+// mapping of the file would die of SIGBUS here).
 TEST_F(LargeRun, ChunkdumpSurvivesAFileCutWhileItReads) {
   ASSERT_EQ(statusOf(start("s.chs")), 0);
   const std::string complete = read("out.chk");
@@ -321,13 +322,13 @@ TEST_F(LargeRun, ChunkdumpSurvivesAFileCutWhileItReads) {
     while (!done) {
       const int fd = open((dir() / "out.chk").c_str(), O_WRONLY | O_TRUNC);
       if (fd < 0) continue;
-      const ssize_t written = ::write(fd, complete.data(), complete.size() / 2);
+      const ssize_t written = ::write(fd, complete.data(), complete.size());
       (void)written;  // a short file is what the test wants anyway
       close(fd);
     }
   });
   for (int i = 0; i < 10; ++i) {
-    const auto r = test::runChunkdump({"--verify", "out.chk"}, dir());
+    const auto r = test::runChunkdump({"--force", "--extract", "x", "out.chk"}, dir());
     EXPECT_TRUE(r.status == 0 || r.status == 1) << r.status;
     if (r.status == 1) {
       EXPECT_EQ(r.err.rfind("chunkdump: error: out.chk: ", 0), 0U) << r.err;

@@ -225,7 +225,7 @@ TEST(ScriptAsChunkFile, IsRefused) {
 
 #ifndef _WIN32
 
-constexpr std::size_t kLargeSize = std::size_t{4} << 20;
+constexpr std::size_t kLargeSize = std::size_t{2} << 20;
 
 // A folder with a script packing three large sources into out.chk.
 class LargeRun : public test::ScratchTest {
@@ -258,9 +258,14 @@ class LargeRun : public test::ScratchTest {
 // Killed at any instant, SIGKILL included, a run leaves the target either
 // as it was or complete; after SIGTERM nothing else is left beside it.
 TEST_F(LargeRun, KilledAtAnyInstantLeavesTheOldFileOrTheNewOne) {
-  const auto started = std::chrono::steady_clock::now();
-  ASSERT_EQ(statusOf(start("s.chs")), 0);
-  const auto runTime = std::chrono::steady_clock::now() - started;
+  // The quickest of three whole runs, each over an old file, as below.
+  auto runTime = std::chrono::steady_clock::duration::max();
+  for (int i = 0; i < 3; ++i) {
+    write("out.chk", kOld);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(statusOf(start("s.chs")), 0);
+    runTime = std::min(runTime, std::chrono::steady_clock::now() - started);
+  }
   const std::string complete = read("out.chk");
   ASSERT_EQ(test::splitRecords(complete).size(), 3U);
 

@@ -110,11 +110,11 @@ bool ChunkFileWriter::rollBack(std::string& error) {
   if (files_.truncateTo(output_.file, committed_, error)) return true;
   error = "cannot cut chunk file " + quoted(name_) + " back to its last whole record: " + error +
           "; it is closed";
-  // It ends as it would have written in place: the failed cut is the error
-  // to report.
+  // It ends as it would have written in place, partial record and all.
   bool closed = true;
-  std::string ignored;
-  (void)files_.commitOutput(output_, closed, ignored);
+  std::string moveError;
+  if (!files_.commitOutput(output_, closed, moveError))
+    error += "; it cannot be moved over its target: " + moveError;
   output_ = platform::OutputFile();
   return false;
 }

@@ -94,18 +94,15 @@ std::string finalPath(std::string path) {
   return result + name;
 }
 
-// A name for a temporary file beside `path`, drawn anew on each call.
-std::string uniqueName(const std::string& path) {
-  static std::uint64_t state = 0;
-  if (state == 0) {
-    timespec now{};
-    (void)::clock_gettime(CLOCK_REALTIME, &now);
-    state =
-        ((static_cast<std::uint64_t>(now.tv_nsec) << 20) ^ static_cast<std::uint64_t>(now.tv_sec) ^
-         (static_cast<std::uint64_t>(::getpid()) << 40)) |
-        1;
-  }
-  return temporaryName(path, "/", state);
+// A name for a temporary file beside `path`; each attempt draws another.
+std::string uniqueName(const std::string& path, int attempt) {
+  timespec now{};
+  (void)::clock_gettime(CLOCK_REALTIME, &now);
+  const std::uint64_t seed = (static_cast<std::uint64_t>(now.tv_sec) * 1000000000U +
+                              static_cast<std::uint64_t>(now.tv_nsec)) ^
+                             (static_cast<std::uint64_t>(::getpid()) << 40) ^
+                             static_cast<std::uint64_t>(attempt);
+  return temporaryName(path, "/", seed);
 }
 
 // O_TMPFILE files get their name through /proc/self/fd; without /proc they
@@ -347,7 +344,7 @@ bool commitOutput(OutputFile& output, bool& closed, std::string& error) {
   std::string temporary;
   constexpr int kTries = 100;
   for (int i = 0; i < kTries && temporary.empty(); ++i) {
-    std::string name = uniqueName(output.busy.name);
+    std::string name = uniqueName(output.busy.name, i);
     if (linkUnnamed(output.file, name)) {
       temporary = std::move(name);
     } else if (errno != EEXIST) {
@@ -372,7 +369,7 @@ bool createTemporaryBeside(const std::string& path, File& file, std::string& tem
                            std::string& error) {
   constexpr int kTries = 100;
   for (int i = 0; i < kTries; ++i) {
-    std::string name = uniqueName(path);
+    std::string name = uniqueName(path, i);
     File opened(openRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666));
     if (opened.isOpen()) {
       removeOnInterrupt(name.c_str());

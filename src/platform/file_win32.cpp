@@ -87,12 +87,14 @@ std::string fullPath(const char* path) {
   return n == 0 || n >= sizeof buffer ? std::string() : std::string(buffer, n);
 }
 
-// A name for a temporary file beside `path`, drawn anew on each call.
-std::string uniqueName(const std::string& path) {
-  static std::uint64_t state = 0;
-  if (state == 0)
-    state = ((GetTickCount64() << 20) ^ (std::uint64_t{GetCurrentProcessId()} << 40)) | 1;
-  return temporaryName(path, "\\/:", state);
+// A name for a temporary file beside `path`; each attempt draws another.
+std::string uniqueName(const std::string& path, int attempt) {
+  LARGE_INTEGER now{};
+  (void)QueryPerformanceCounter(&now);
+  const std::uint64_t seed = static_cast<std::uint64_t>(now.QuadPart) ^
+                             (std::uint64_t{GetCurrentProcessId()} << 40) ^
+                             static_cast<std::uint64_t>(attempt);
+  return temporaryName(path, "\\/:", seed);
 }
 
 // Writes the target in place: this open file, which existed unless `created`.
@@ -268,7 +270,7 @@ bool createTemporaryBeside(const std::string& path, File& file, std::string& tem
                            std::string& error) {
   constexpr int kTries = 100;
   for (int i = 0; i < kTries; ++i) {
-    std::string name = uniqueName(path);
+    std::string name = uniqueName(path, i);
     bool exists = false;
     if (createNewFile(name.c_str(), file, exists, error)) {
       temporary = std::move(name);

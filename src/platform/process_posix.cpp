@@ -13,13 +13,13 @@
 namespace platform {
 namespace {
 
-// The path an interrupted run removes. It is copied in advance into the
-// buffer that is not published, then published at once, so that the
-// handler only ever sees a whole path.
+// The path an interrupted run removes: the process's one piece of global
+// state, as a signal handler can reach nothing else. It is copied in
+// advance into the buffer that is not published, then published at once,
+// so that the handler only ever sees a whole path.
 char cleanupPaths[2][PATH_MAX];
 std::atomic<const char*> cleanupPath{nullptr};
 static_assert(std::atomic<const char*>::is_always_lock_free);
-int nextCleanupBuffer = 0;
 
 // Only async-signal-safe calls: unlink and _exit.
 void onInterrupt(int signal) {
@@ -56,8 +56,7 @@ void removeOnInterrupt(const char* path) {
     cleanupPath.store(nullptr);
     return;
   }
-  char* buffer = cleanupPaths[nextCleanupBuffer];
-  nextCleanupBuffer ^= 1;
+  char* buffer = cleanupPath.load() == cleanupPaths[0] ? cleanupPaths[1] : cleanupPaths[0];
   std::strcpy(buffer, path);
   cleanupPath.store(buffer);
 }

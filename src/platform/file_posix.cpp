@@ -147,7 +147,7 @@ bool writeInPlace(File opened, const struct stat& st, bool created, const std::s
 // system can, with the permission bits (and owner) of `old` when the target
 // exists.
 bool writeTemporary(const std::string& name, const struct stat* old, OutputFile& output) {
-  std::string ignored;
+  std::string ignored;  // the target is then written in place, which tells its own errors
   File file;
 #ifdef O_TMPFILE
   if (canNameUnnamedFiles()) {
@@ -302,7 +302,6 @@ bool createOutput(const char* scriptPath, OutputFile& output, std::string& error
     // Replacing a file with other names would split it from them.
     if (!S_ISREG(st.st_mode) || st.st_nlink > 1)
       return writeInPlace(std::move(existing), st, false, path, output, error);
-    output.busy.replaced = identityOf(st);
   } else if (errno != ENOENT) {
     return fail(error);
   }

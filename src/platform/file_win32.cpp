@@ -224,7 +224,7 @@ bool createOutput(const char* scriptPath, OutputFile& output, std::string& error
     return false;
   }
   const std::string name = fullPath(scriptPath);
-  std::string ignored;
+  std::string ignored;  // the target is then written in place, which tells its own errors
   if (!name.empty() && createTemporaryBeside(name, output.file, output.temporary, ignored)) {
     output.mode = OutputFile::Mode::Temporary;
     output.busy.written = identityOf(handleOf(output.file));

@@ -12,6 +12,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  platform::openStandardStreams();
   platform::useBinaryStandardStreams();
   CommandLine commandLine = parseCommandLine(argc - 1, argv + 1);
   StandardConsole console;
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
         skipArguments(scriptPathFromCommandLine(raw), commandLine.optionArguments);
   }
   platform::ignoreWriteSignals();
+  platform::exitOnInterrupt();
   CompilerState state;
   state.dependencies.setRecording(!commandLine.depfilePath.empty());
   int status = compileScriptFile(state, commandLine.scriptPath.c_str(), console);

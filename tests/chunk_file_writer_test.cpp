@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -25,11 +27,12 @@ class LimitedFileSystem : public platform::SystemFileSystem {
   int failingRead = -1;  // which read fails, counted from 0; -1: none
   bool failCut = false;
   bool failClose = false;
+  bool failMove = false;
 
-  bool createOutput(const char* scriptPath, platform::File& file, platform::FileIdentity& identity,
+  bool createOutput(const char* scriptPath, platform::OutputFile& output,
                     std::string& error) override {
     position_ = 0;
-    return SystemFileSystem::createOutput(scriptPath, file, identity, error);
+    return SystemFileSystem::createOutput(scriptPath, output, error);
   }
 
   bool readSome(const platform::File& file, void* buffer, std::size_t capacity, std::size_t& got,
@@ -66,9 +69,16 @@ class LimitedFileSystem : public platform::SystemFileSystem {
     return SystemFileSystem::truncateTo(file, size, error);
   }
 
-  bool close(platform::File& file) override {
-    const bool closed = SystemFileSystem::close(file);
-    return closed && !failClose;
+  bool commitOutput(platform::OutputFile& output, bool& closed, std::string& error) override {
+    if (failMove) {
+      SystemFileSystem::discardOutput(output);
+      closed = true;
+      error = "Permission denied";
+      return false;
+    }
+    const bool moved = SystemFileSystem::commitOutput(output, closed, error);
+    closed = closed && !failClose;
+    return moved;
   }
 
  private:
@@ -179,6 +189,51 @@ TEST_F(WriterFailures, FailedCloseIsAnError) {
   EXPECT_EQ(r.err, "test.chs:1:75: error: cannot close chunk file 'out.chk'\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(test::splitRecords(read("out.chk")).size(), 3U);
+}
+
+// When not even the magic can be written, no partial file is left: an old
+// chunk file keeps its bytes, and a new one is not created.
+TEST_F(WriterFailures, MagicThatCannotBeWrittenLeavesNoPartialFile) {
+  const std::string old = "CHNK" + recordHead("o", "o.bin", 0, 1) + "o";
+  for (const bool existed : {true, false}) {
+    for (std::uint64_t limit = 0; limit < 4; ++limit) {
+      if (existed) {
+        write("out.chk", old);
+      } else {
+        std::filesystem::remove("out.chk");
+      }
+      LimitedFileSystem files;
+      files.limit = limit;
+      const auto r = compileWith(files);
+      EXPECT_EQ(r.err.substr(0, r.err.find('\n') + 1),
+                "test.chs:1:7: error: cannot write chunk file 'out.chk': File too large\n")
+          << limit;
+      EXPECT_EQ(std::filesystem::exists("out.chk"), existed) << limit;
+      if (existed) EXPECT_EQ(read("out.chk"), old) << limit;
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                              std::filesystem::directory_iterator()),
+                existed ? 4 : 3)
+          << limit;
+    }
+  }
+}
+
+// A chunk file that cannot be moved over its target leaves the target as
+// it was, and nothing beside it.
+TEST_F(WriterFailures, FailedMoveKeepsTheOldFile) {
+  const std::string old = "CHNK" + recordHead("o", "o.bin", 0, 1) + "o";
+  write("out.chk", old);
+  LimitedFileSystem files;
+  files.failMove = true;
+  const auto r = compileWith(files);
+  EXPECT_EQ(r.err,
+            "test.chs:1:75: error: cannot move chunk file 'out.chk' over its target: Permission "
+            "denied\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read("out.chk"), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            4);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -164,6 +165,62 @@ TEST_F(DepfileCli, UsageErrorsNameTheProblemFirst) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err,
             std::string("chunkc: error: option '--depfile' needs a file name\n") + usageText());
+}
+
+// A depfile path that is the script, a source or a chunk file of the run is
+// refused: the file keeps its bytes, and no depfile is written anywhere.
+TEST_F(DepfileCli, PathOfAFileOfTheRunIsRefused) {
+  struct Case {
+    const char* depfile;
+    const char* taken;  // as the run named it
+  };
+  std::vector<Case> cases = {
+      {"s.chs", "s.chs"},              // the script
+      {"out.chk", "out.chk"},          // a chunk file
+      {"a.bin", "a.bin"},              // a source
+      {"sub/../a.bin", "a.bin"},       // another spelling of it
+      {"missing.bin", "missing.bin"},  // a source tried, by name
+  };
+#ifndef _WIN32
+  fs::create_symlink("a.bin", dir_.path() / "link.bin");
+  cases.push_back({"link.bin", "a.bin"});  // a link to a source
+#endif
+  fs::create_directory(dir_.path() / "sub");
+  const std::string script = "chunk out.chk data a file a.bin } data m file missing.bin } }\n";
+  for (const Case& c : cases) {
+    write("s.chs", script);
+    write("a.bin", "aaa");
+    const auto r = run({"--depfile", c.depfile, "s.chs"});
+    EXPECT_EQ(r.status, 1) << c.depfile;
+    EXPECT_EQ(r.err.substr(r.err.find("chunkc: error: cannot write depfile")),
+              std::string("chunkc: error: cannot write depfile '") + c.depfile + "': it is '" +
+                  c.taken + "', which the run reads or writes\n")
+        << c.depfile;
+    EXPECT_EQ(test::readFile(dir_.path() / "s.chs"), script) << c.depfile;
+    EXPECT_EQ(test::readFile(dir_.path() / "a.bin"), "aaa") << c.depfile;
+    EXPECT_EQ(test::splitRecords(test::readFile(dir_.path() / "out.chk")).size(), 1U) << c.depfile;
+    EXPECT_FALSE(fs::exists(dir_.path() / "missing.bin")) << c.depfile;
+  }
+  // Nothing left beside them.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::vector<std::string> expected = {"a.bin", "out.chk", "s.chs", "sub"};
+#ifndef _WIN32
+  expected.insert(expected.begin() + 1, "link.bin");
+#endif
+  EXPECT_EQ(names, expected);
+}
+
+// The depfile's temporary file has a name of its own: a chunk file named as
+// the old temporary name was ("out.d.tmp") stays.
+TEST_F(DepfileCli, TemporaryFileReplacesNothing) {
+  write("s.chs", "chunk out.d.tmp }\n");
+  const auto r = run({"--depfile", "out.d", "s.chs"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(test::readFile(dir_.path() / "out.d.tmp"), "CHNK");
+  EXPECT_EQ(depfile(), abs("out.d.tmp") + ": \\\n  " + abs("s.chs") + "\n" + abs("s.chs") + ":\n");
 }
 
 }  // namespace

@@ -36,9 +36,11 @@ class MappedFile {
   // `error` says why.
   bool open(const char* path, std::string& error);
 
-  // The file's bytes. A program that maps a file must not let it be cut
-  // shorter while it is mapped: on most systems reading the lost part kills
-  // the process.
+  // The file's bytes. chunkc replaces a chunk file whole (a new file moved
+  // over the old name), so they stay valid until the file is released,
+  // whatever chunkc does meanwhile; to see a repacked file, open it again.
+  // Another program that cuts a mapped file in place would make reading
+  // the lost part kill the process on most systems (SIGBUS).
   Bytes bytes() const { return {data_, size_}; }
 
  private:

@@ -37,22 +37,31 @@ RecordHead makeRecordHead(const char* idField, const char* pathField, chunkfile:
   return head;
 }
 
-bool ChunkFileWriter::create(const char* scriptPath, bool& opened, std::string& error) {
+bool ChunkFileWriter::create(const char* scriptPath, const platform::FileIdentity& script,
+                             bool& opened, std::string& error) {
   opened = false;
-  identity_ = {};
   committed_ = 0;
-  if (!files_.createOutput(scriptPath, file_, identity_, error)) {
+  if (!files_.createOutput(scriptPath, output_, error)) {
     error = failure("cannot create chunk file", scriptPath, error);
-    identity_ = {};
+    output_ = platform::OutputFile();
+    return false;
+  }
+  if (script.is(output_.busy.replaced)) {
+    files_.discardOutput(output_);
+    output_ = platform::OutputFile();
+    error = failure("cannot create chunk file", scriptPath, "it is the script");
     return false;
   }
   opened = true;
   name_ = scriptPath;
+  // Written in place over old bytes, the file is cut only once the magic
+  // is in: a failure before then keeps what it held.
   const platform::ConstBuffer magic{chunkfile::kMagic, chunkfile::kMagicSize};
-  if (!files_.writeAll(file_, &magic, 1, error)) {
+  if (!files_.writeAll(output_.file, &magic, 1, error) ||
+      (output_.holdsOldBytes && !files_.truncateTo(output_.file, chunkfile::kMagicSize, error))) {
     error = failure("cannot write chunk file", name_, error);
-    (void)files_.close(file_);  // the write failure is the error to report
-    identity_ = {};
+    files_.discardOutput(output_);
+    output_ = platform::OutputFile();
     return false;
   }
   committed_ = chunkfile::kMagicSize;
@@ -85,7 +94,7 @@ bool ChunkFileWriter::append(const RecordHead& head, const platform::File& sourc
     }
     const platform::ConstBuffer pieces[] = {{head.bytes, headWritten ? 0 : head.size},
                                             {buffer, got}};
-    if (!files_.writeAll(file_, pieces, 2, error)) {
+    if (!files_.writeAll(output_.file, pieces, 2, error)) {
       error = failure("cannot write chunk file", name_, error);
       return false;
     }
@@ -98,18 +107,28 @@ bool ChunkFileWriter::append(const RecordHead& head, const platform::File& sourc
 }
 
 bool ChunkFileWriter::rollBack(std::string& error) {
-  if (files_.truncateTo(file_, committed_, error)) return true;
+  if (files_.truncateTo(output_.file, committed_, error)) return true;
   error = "cannot cut chunk file " + quoted(name_) + " back to its last whole record: " + error +
           "; it is closed";
-  (void)files_.close(file_);  // the failed cut is the error to report
-  identity_ = {};
+  // It ends as it would have written in place, partial record and all.
+  bool closed = true;
+  std::string moveError;
+  if (!files_.commitOutput(output_, closed, moveError))
+    error += "; it cannot be moved over its target: " + moveError;
+  output_ = platform::OutputFile();
   return false;
 }
 
 bool ChunkFileWriter::close(std::string& error) {
-  if (!file_.isOpen()) return true;
-  identity_ = {};
-  if (files_.close(file_)) return true;
+  if (!isOpen()) return true;
+  bool closed = true;
+  const bool moved = files_.commitOutput(output_, closed, error);
+  output_ = platform::OutputFile();
+  if (!moved) {
+    error = "cannot move chunk file " + quoted(name_) + " over its target: " + error;
+    return false;
+  }
+  if (closed) return true;
   error = "cannot close chunk file " + quoted(name_);
   return false;
 }

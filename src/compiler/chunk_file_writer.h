@@ -1,5 +1,8 @@
 // ChunkFileWriter: writes one chunk file at a time, the magic and then whole
-// records, and never leaves a partial record behind. It knows nothing of
+// records, and never leaves a partial record behind. The file is written
+// under a temporary name beside its target and moved over it when closed
+// (platform::OutputFile tells where it is written in place instead): until
+// then the target keeps its old bytes, whatever happens to the run. It knows nothing of
 // statements or consoles: every operation returns false on failure, with a
 // message (no script position) in `error`, and the caller reports it.
 #pragma once
@@ -42,20 +45,22 @@ class ChunkFileWriter {
   ChunkFileWriter& operator=(const ChunkFileWriter&) = delete;
   ~ChunkFileWriter() = default;
 
-  bool isOpen() const { return file_.isOpen(); }
+  bool isOpen() const { return output_.file.isOpen(); }
   // The open chunk file as the script wrote its name.
   const std::string& name() const { return name_; }
-  // Which file is open, so that it is refused as a source; not known when
-  // none is.
-  const platform::FileIdentity& identity() const { return identity_; }
+  // Which file is being written, so that it is refused as a source: none
+  // when no chunk file is open.
+  const platform::BusyOutput& busy() const { return output_.busy; }
   // The size of the whole records written: where the next one starts.
   std::uint64_t size() const { return committed_; }
 
-  // Creates the chunk file `scriptPath` (or empties it) and writes the
-  // magic; a file still open must be closed first. On failure no chunk file
-  // is open; `opened` tells whether the file was created before the magic
-  // failed.
-  bool create(const char* scriptPath, bool& opened, std::string& error);
+  // Starts the chunk file `scriptPath` and writes the magic; a file still
+  // open must be closed first. Refuses to replace the file `script` (the
+  // script being compiled). On failure no chunk file is open and the target
+  // is as it was; `opened` tells whether the file was created before the
+  // magic failed.
+  bool create(const char* scriptPath, const platform::FileIdentity& script, bool& opened,
+              std::string& error);
 
   // Appends one record: `head`, then `payloadSize` bytes read from `source`
   // (`sourceName` names it in messages). A source that ends early or holds
@@ -65,16 +70,15 @@ class ChunkFileWriter {
               std::string_view sourceName, std::string& error);
 
   // Cuts the file back to its last whole record. When even that fails the
-  // file cannot take more records: it is closed.
+  // file cannot take more records: it is closed (and so moved into place).
   bool rollBack(std::string& error);
 
-  // Closes the open chunk file, if any.
+  // Closes the open chunk file, if any, and moves it over its target.
   bool close(std::string& error);
 
  private:
   platform::FileSystem& files_;
-  platform::File file_;
-  platform::FileIdentity identity_;
+  platform::OutputFile output_;
   std::string name_;
   std::uint64_t committed_ = 0;                  // end of the magic or of the last whole record
   std::unique_ptr<unsigned char[]> copyBuffer_;  // allocated for the first record

@@ -38,9 +38,14 @@ struct CompilerState {
   // rest of a longer earlier text stays, and goes into the chunk file.
   std::array<char, kIdBufferSize> id{};
   std::array<char, kPathBufferSize> path{};
+  // The path was cut: it names another file than the script meant, which
+  // is never opened.
+  bool pathWasCut = false;
   PropertyBlock props;
   // The script, every source opened or tried and every chunk file created.
   DependencyLog dependencies;
+  // The script file, which no chunk file may replace.
+  platform::FileIdentity script;
 };
 
 // One compile: the state, the reader its tokens come from and where its

@@ -1,9 +1,9 @@
 #include "compiler/depfile.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <system_error>
 #include <unordered_set>
+
+#include "platform/file.h"
 
 namespace fs = std::filesystem;
 
@@ -23,20 +23,35 @@ void appendBackslashes(std::string& out, std::size_t count, bool beforeEscape) {
   out.append(beforeEscape ? 2 * count : count, '\\');
 }
 
+// Writes `text` to `path` under a temporary name of its own in the same
+// folder, then moves it over `path`: nothing but `path` is ever replaced.
 bool writeText(const std::string& path, const std::string& text, std::string& error) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = std::generic_category().message(errno);
-    return false;
+  platform::File file;
+  std::string temporary;
+  if (!platform::createTemporaryBeside(path, file, temporary, error)) return false;
+  const platform::ConstBuffer bytes{text.data(), text.size()};
+  const bool written = platform::writeAll(file, &bytes, 1, error);
+  const bool closed = file.close();
+  if (written && !closed) error = "the system did not take all of it";
+  if (written && closed && platform::replaceFile(temporary, path, error)) return true;
+  platform::removeFile(temporary);
+  return false;
+}
+
+// The file of the run (the script, a source or a chunk file) that `path`
+// is, or "" when it is none: the same file where `path` exists, the same
+// name where it does not yet.
+std::string fileOfTheRun(const std::string& path, const DependencyLog& log, const fs::path& base) {
+  const platform::FileIdentity identity = platform::identify(path.c_str());
+  const std::string name = absolutePath(path, base);
+  for (const std::vector<std::string>* files : {&log.inputs(), &log.outputs()}) {
+    for (const std::string& file : *files) {
+      if (identity.known ? identity.is(platform::identify(file.c_str()))
+                         : absolutePath(file, base) == name)
+        return file;
+    }
   }
-  const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  const int writeErrno = errno;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
-    error = std::generic_category().message(written ? errno : writeErrno);
-    return false;
-  }
-  return true;
+  return {};
 }
 
 }  // namespace
@@ -108,19 +123,14 @@ bool writeDepfile(const std::string& path, const DependencyLog& log, std::string
     error = "cannot find the current directory: " + ec.message();
     return false;
   }
+  const std::string taken = fileOfTheRun(path, log, base);
+  if (!taken.empty()) {
+    error = "it is '" + taken + "', which the run reads or writes";
+    return false;
+  }
   std::vector<std::string> unwritable;
   const std::string text = depfileText(log, base, unwritable);
-  const std::string temporary = path + ".tmp";
-  if (!writeText(temporary, text, error)) {
-    fs::remove(temporary, ec);
-    return false;
-  }
-  fs::rename(temporary, path, ec);
-  if (ec) {
-    error = ec.message();
-    fs::remove(temporary, ec);
-    return false;
-  }
+  if (!writeText(path, text, error)) return false;
   if (!unwritable.empty()) {
     error = "'" + unwritable.front() +
             "' is left out: make and ninja cannot read a path with a TAB or line break";

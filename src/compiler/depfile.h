@@ -26,7 +26,10 @@ bool appendEscapedPath(std::string& out, std::string_view path);
 std::string depfileText(const DependencyLog& log, const std::filesystem::path& base,
                         std::vector<std::string>& unwritable);
 
-// Writes the depfile of the run to `path`: first under a temporary name,
-// then renamed, so that a build never reads half of one. Returns false with
-// the reason when it cannot be written, or when a path had to be left out.
+// Writes the depfile of the run to `path`: first under a temporary name of
+// its own, then renamed, so that a build never reads half of one. Refuses a
+// `path` that is the script, a source or a chunk file of the run (the same
+// file, or the same name where it does not exist yet), writing nothing.
+// Returns false with the reason when it cannot be written, or when a path
+// had to be left out.
 bool writeDepfile(const std::string& path, const DependencyLog& log, std::string& error);

@@ -41,6 +41,7 @@ void compileScript(CompilerState& state, ScriptReader& reader, Diagnostics& diag
 int compileScriptFile(CompilerState& state, const char* path, Console& console) {
   Diagnostics diagnostics(console, path);
   state.dependencies.addInput(path);
+  state.script = platform::identify(path);
   ScriptReader reader(path);
   if (!reader.loaded()) {
     diagnostics.error(std::string("cannot read script '") + path + "': " + reader.loadError());

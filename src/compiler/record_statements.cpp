@@ -49,7 +49,8 @@ std::string savedMessage(const char* id, RecordKind kind, const char* path, std:
 
 // Ends the pending record: appends it to the chunk file and says so, or
 // says why not. A record whose source cannot be opened, or is too large for
-// a record, stays pending, so the next '}' tries it again.
+// a record, stays pending, so the next '}' tries it again. A path that was
+// cut is never opened: it names another file than the script meant.
 void endRecord(Compilation& c, RecordKind kind) {
   CompilerState& s = c.state;
   const char* id = s.id.data();
@@ -58,8 +59,14 @@ void endRecord(Compilation& c, RecordKind kind) {
   platform::File source;
   std::string error;
   std::uint64_t size = 0;
-  if (s.dependencies.recording()) s.dependencies.addInput(platform::nativePath(path));
-  if (!platform::openSource(path, s.out.identity(), source, size, error)) {
+  bool opened = false;
+  if (s.pathWasCut) {
+    error = "path longer than " + std::to_string(ScriptReader::kMaxTokenSize) + " bytes";
+  } else {
+    if (s.dependencies.recording()) s.dependencies.addInput(platform::nativePath(path));
+    opened = platform::openSource(path, s.out.busy(), source, size, error);
+  }
+  if (!opened) {
     c.diagnostics.print(std::string("(ID:") + id + ")" + path + " : unable to open file\n");
     c.errorHere("cannot open source " + quoted(path) + ": " + error);
     return;
@@ -93,7 +100,7 @@ void chunkStatement(Compilation& c, std::string_view arg) {
   std::string error;
   if (!s.out.close(error)) c.errorHere(error);
   bool opened = false;
-  const bool created = s.out.create(arg.data(), opened, error);
+  const bool created = s.out.create(arg.data(), s.script, opened, error);
   c.diagnostics.print("creating chunk file " + std::string(arg) + " - \n");
   s.pending.reset();
   if (opened && s.dependencies.recording())
@@ -118,6 +125,7 @@ void dataStatement(Compilation& c, std::string_view arg) {
 void fileStatement(Compilation& c, std::string_view arg) {
   // A token holds at most kMaxTokenSize bytes, so every path fits its buffer.
   copyText(c.state.path, arg);
+  c.state.pathWasCut = c.reader.tokenWasCut();
 }
 
 void closeBraceStatement(Compilation& c, std::string_view /*arg*/) {

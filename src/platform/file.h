@@ -76,17 +76,87 @@ struct FileIdentity {
   std::uint64_t device = 0;
   std::uint64_t node = 0;
   bool known = false;
+
+  bool is(const FileIdentity& other) const {
+    return known && other.known && device == other.device && node == other.node;
+  }
+};
+
+// Which file `path` (taken as it is, links followed) names now; not known
+// when it names none.
+FileIdentity identify(const char* path);
+
+// The chunk file being written, as a source must not meet it: the file
+// written, the old file still at the target's name, and that name itself
+// for a target that does not exist yet.
+struct BusyOutput {
+  FileIdentity written;
+  FileIdentity replaced;  // not known when nothing was at the name
+  std::string name;       // the file the target path names, links followed
 };
 
 // Opens an existing source file for reading and gives its size. Refuses
-// what is not a regular file, and the file that `busy` names (the chunk
-// file being written). Never blocks, whatever the path names.
-bool openSource(const char* scriptPath, const FileIdentity& busy, File& file, std::uint64_t& size,
+// what is not a regular file, and the chunk file that `busy` names. Never
+// blocks, whatever the path names.
+bool openSource(const char* scriptPath, const BusyOutput& busy, File& file, std::uint64_t& size,
                 std::string& error);
 
-// Opens the file for writing, creating it when it does not exist, and cuts
-// it to zero bytes. `identity` tells which file it is.
-bool createOutput(const char* scriptPath, File& file, FileIdentity& identity, std::string& error);
+// A chunk file being written. Where it can, createOutput writes a temporary
+// file in the folder of the target and commitOutput moves it over the
+// target, so that until then the target keeps its old bytes. A target with
+// more than one hard link, or that is not a regular file (a device), is
+// written in place, and so is one beside which no temporary file can be made.
+struct OutputFile {
+  enum class Mode {
+    InPlace,    // the target itself
+    Unnamed,    // a file with no name yet (Linux O_TMPFILE)
+    Temporary,  // a uniquely named temporary file beside the target
+  };
+
+  File file;
+  Mode mode = Mode::InPlace;
+  BusyOutput busy;
+  // In place: the target held bytes before, which the magic overwrites; the
+  // writer cuts the file after the magic, so that a failure keeps them.
+  bool holdsOldBytes = false;
+  // In place: the target did not exist and was created.
+  bool created = false;
+  std::string temporary;  // Mode::Temporary: its path
+  File held;              // Windows: the old target, held unshared until the commit
+};
+
+// Opens the chunk file `scriptPath` for writing as OutputFile tells. Fails
+// where opening the target for writing fails (a folder, a missing folder,
+// no permission), having changed nothing.
+bool createOutput(const char* scriptPath, OutputFile& output, std::string& error);
+
+// Closes the chunk file and moves it over its target. `closed` is false when
+// the system did not take all its data (the file is moved all the same);
+// false with `error` when it could not be moved, the old target then kept.
+bool commitOutput(OutputFile& output, bool& closed, std::string& error);
+
+// Closes the chunk file and takes back its creation: a temporary file is
+// removed, and so is a target created in place. A target that existed is
+// left as it is.
+void discardOutput(OutputFile& output);
+
+// Creates a new, uniquely named file for writing in the folder of `path`
+// (taken as it is), with the permission bits a new file gets. Until it is
+// replaced or removed, SIGINT, SIGTERM and SIGHUP remove it.
+bool createTemporaryBeside(const std::string& path, File& file, std::string& temporary,
+                           std::string& error);
+
+// Moves the file `from` over `to` in one step (both taken as they are).
+bool replaceFile(const std::string& from, const std::string& to, std::string& error);
+
+// Removes the file at `path` (taken as it is), if it can.
+void removeFile(const std::string& path);
+
+// Reads the whole regular file at `path` (taken as it is) into memory: a copy
+// that stays as it was read whatever other programs then do to the file.
+// Refuses what is not a regular file, without waiting on a FIFO.
+bool readRegularFile(const char* path, std::unique_ptr<unsigned char[]>& bytes, std::size_t& size,
+                     std::string& error);
 
 // Creates a new file at `path` (taken as it is) for writing. Fails, setting
 // `exists`, when anything has that name already, even a link.

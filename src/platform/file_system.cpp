@@ -2,9 +2,9 @@
 
 namespace platform {
 
-bool SystemFileSystem::createOutput(const char* scriptPath, File& file, FileIdentity& identity,
+bool SystemFileSystem::createOutput(const char* scriptPath, OutputFile& output,
                                     std::string& error) {
-  return platform::createOutput(scriptPath, file, identity, error);
+  return platform::createOutput(scriptPath, output, error);
 }
 
 bool SystemFileSystem::readSome(const File& file, void* buffer, std::size_t capacity,
@@ -21,8 +21,12 @@ bool SystemFileSystem::truncateTo(const File& file, std::uint64_t size, std::str
   return platform::truncateTo(file, size, error);
 }
 
-bool SystemFileSystem::close(File& file) {
-  return file.close();
+bool SystemFileSystem::commitOutput(OutputFile& output, bool& closed, std::string& error) {
+  return platform::commitOutput(output, closed, error);
+}
+
+void SystemFileSystem::discardOutput(OutputFile& output) {
+  platform::discardOutput(output);
 }
 
 FileSystem& systemFileSystem() {

@@ -4,8 +4,11 @@
 // scripts use is the native separator. Every file is opened with share mode
 // 0, so nothing else, this process included, can open a file while chunkc
 // holds it: a source that is the chunk file being written fails to open.
+// While a chunk file is written under a temporary name, its old target is
+// held so too.
 #include "platform/file.h"
 
+#include "platform/temporary_name.h"
 #include "platform/win32_error.h"
 
 #include <cerrno>
@@ -77,7 +80,48 @@ bool isDiskFile(const File& file) {
   return GetFileType(handleOf(file)) == FILE_TYPE_DISK;
 }
 
+// The absolute form of `path`, to compare names; "" when it has none.
+std::string fullPath(const char* path) {
+  char buffer[MAX_PATH * 4];
+  const DWORD n = GetFullPathNameA(path, sizeof buffer, buffer, nullptr);
+  return n == 0 || n >= sizeof buffer ? std::string() : std::string(buffer, n);
+}
+
+// A name for a temporary file beside `path`; each attempt draws another.
+std::string uniqueName(const std::string& path, int attempt) {
+  LARGE_INTEGER now{};
+  (void)QueryPerformanceCounter(&now);
+  const std::uint64_t seed = static_cast<std::uint64_t>(now.QuadPart) ^
+                             (std::uint64_t{GetCurrentProcessId()} << 40) ^
+                             static_cast<std::uint64_t>(attempt);
+  return temporaryName(path, "\\/:", seed);
+}
+
+// Writes the target in place: this open file, which existed unless `created`.
+bool writeInPlace(File opened, bool created, const char* path, OutputFile& output,
+                  std::string& error) {
+  std::uint64_t size = 0;
+  const bool disk = isDiskFile(opened);
+  if (disk && !sizeOf(opened, size, error)) return false;
+  output.mode = OutputFile::Mode::InPlace;
+  output.busy.written = identityOf(handleOf(opened));
+  if (!created) output.busy.replaced = output.busy.written;
+  output.busy.name = path;
+  output.created = created;
+  // Only a disk file can be cut; a device such as NUL is written as it is.
+  output.holdsOldBytes = disk && size != 0;
+  output.file = std::move(opened);
+  return true;
+}
+
 }  // namespace
+
+FileIdentity identify(const char* path) {
+  File file(CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (!file.isOpen()) return {};
+  return identityOf(handleOf(file));
+}
 
 // Backslashes are this platform's own separator: paths stay as they are.
 std::string nativePath(const char* scriptPath) {
@@ -135,12 +179,17 @@ bool readWholeFile(const char* path, std::unique_ptr<char[]>& text, std::size_t&
   return true;
 }
 
-bool openSource(const char* scriptPath, const FileIdentity& busy, File& file, std::uint64_t& size,
+bool openSource(const char* scriptPath, const BusyOutput& busy, File& file, std::uint64_t& size,
                 std::string& error) {
   HANDLE handle = CreateFileA(scriptPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
-    if (code == ERROR_SHARING_VIOLATION && isFile(busy, scriptPath)) {
+    const bool busyFile = code == ERROR_SHARING_VIOLATION &&
+                          (isFile(busy.written, scriptPath) || isFile(busy.replaced, scriptPath));
+    // A chunk file that gets its name only when it is closed.
+    const bool busyName = code == ERROR_FILE_NOT_FOUND && !busy.name.empty() &&
+                          _stricmp(fullPath(scriptPath).c_str(), busy.name.c_str()) == 0;
+    if (busyFile || busyName) {
       error = "it is the chunk file being written";
     } else {
       error = win32OpenErrorText(scriptPath, code);
@@ -158,14 +207,118 @@ bool openSource(const char* scriptPath, const FileIdentity& busy, File& file, st
   return true;
 }
 
-bool createOutput(const char* scriptPath, File& file, FileIdentity& identity, std::string& error) {
-  File opened;
-  if (!openUnshared(scriptPath, GENERIC_WRITE, OPEN_ALWAYS, opened, error)) return false;
-  // The position is at the start: an existing file loses all its content.
-  // Only a disk file can be cut; a device such as NUL is written as it is.
-  if (isDiskFile(opened) && !SetEndOfFile(handleOf(opened))) return fail(error);
-  identity = identityOf(handleOf(opened));
-  file = std::move(opened);
+bool createOutput(const char* scriptPath, OutputFile& output, std::string& error) {
+  output = OutputFile();
+  // Opening the target for writing, without creating it, fails where
+  // writing it would, and tells what is there.
+  File existing(CreateFileA(scriptPath, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (existing.isOpen()) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    // Replacing a file with other names would split it from them.
+    if (!isDiskFile(existing) || !GetFileInformationByHandle(handleOf(existing), &info) ||
+        info.nNumberOfLinks > 1)
+      return writeInPlace(std::move(existing), false, scriptPath, output, error);
+    output.busy.replaced = identityOf(handleOf(existing));
+  } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+    error = win32OpenErrorText(scriptPath, GetLastError());
+    return false;
+  }
+  const std::string name = fullPath(scriptPath);
+  std::string ignored;  // the target is then written in place, which tells its own errors
+  if (!name.empty() && createTemporaryBeside(name, output.file, output.temporary, ignored)) {
+    output.mode = OutputFile::Mode::Temporary;
+    output.busy.written = identityOf(handleOf(output.file));
+    output.busy.name = name;
+    output.held = std::move(existing);  // until the commit: nothing else opens it
+    return true;
+  }
+  // No temporary file can be made beside it: the target itself, as it
+  // always was.
+  output = OutputFile();
+  const bool created = !existing.isOpen();
+  if (created && !openUnshared(scriptPath, GENERIC_WRITE, OPEN_ALWAYS, existing, error))
+    return false;
+  return writeInPlace(std::move(existing), created, scriptPath, output, error);
+}
+
+bool commitOutput(OutputFile& output, bool& closed, std::string& error) {
+  closed = output.file.close();
+  if (output.mode == OutputFile::Mode::InPlace) return true;
+  (void)output.held.close();
+  const char* target = output.busy.name.c_str();
+  const char* temporary = output.temporary.c_str();
+  // ReplaceFileA keeps the target's attributes and security; it needs one.
+  if ((output.busy.replaced.known &&
+       ReplaceFileA(target, temporary, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                    nullptr)) ||
+      MoveFileExA(temporary, target, MOVEFILE_REPLACE_EXISTING)) {
+    return true;
+  }
+  error = win32ErrorText(GetLastError());
+  removeFile(output.temporary);
+  return false;
+}
+
+void discardOutput(OutputFile& output) {
+  (void)output.file.close();  // what it held is given up
+  (void)output.held.close();
+  if (output.mode == OutputFile::Mode::Temporary) removeFile(output.temporary);
+  if (output.mode == OutputFile::Mode::InPlace && output.created) removeFile(output.busy.name);
+}
+
+bool createTemporaryBeside(const std::string& path, File& file, std::string& temporary,
+                           std::string& error) {
+  constexpr int kTries = 100;
+  for (int i = 0; i < kTries; ++i) {
+    std::string name = uniqueName(path, i);
+    bool exists = false;
+    if (createNewFile(name.c_str(), file, exists, error)) {
+      temporary = std::move(name);
+      return true;
+    }
+    if (!exists) break;
+  }
+  return false;
+}
+
+bool replaceFile(const std::string& from, const std::string& to, std::string& error) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+  return fail(error);
+}
+
+void removeFile(const std::string& path) {
+  (void)DeleteFileA(path.c_str());
+}
+
+bool readRegularFile(const char* path, std::unique_ptr<unsigned char[]>& bytes, std::size_t& size,
+                     std::string& error) {
+  File file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  if (!file.isOpen()) {
+    error = win32OpenErrorText(path, GetLastError());
+    return false;
+  }
+  if (!isDiskFile(file)) {
+    error = "not a regular file";
+    return false;
+  }
+  std::uint64_t expected = 0;
+  if (!sizeOf(file, expected, error)) return false;
+  if (expected >= SIZE_MAX) {
+    error = std::generic_category().message(EFBIG);
+    return false;
+  }
+  const auto capacity = static_cast<std::size_t>(expected);
+  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[capacity + 1]);
+  if (!buffer) {
+    error = std::generic_category().message(ENOMEM);
+    return false;
+  }
+  std::size_t filled = 0;
+  for (std::size_t got = 1; filled < capacity && got != 0; filled += got) {
+    if (!readSome(file, buffer.get() + filled, capacity - filled, got, error)) return false;
+  }
+  bytes = std::move(buffer);
+  size = filled;
   return true;
 }
 

@@ -5,6 +5,21 @@
 
 namespace platform {
 
+// Makes sure descriptors 0, 1 and 2 are open, on the null device where one
+// is closed, so that no file the program opens later takes one of them and
+// receives its messages. Call it before anything is opened.
+void openStandardStreams();
+
+// From now on SIGINT, SIGTERM and SIGHUP end the run with status 128 + the
+// signal number, removing first the file that removeOnInterrupt names. A
+// signal the program was started with ignored stays ignored. Windows: no
+// change.
+void exitOnInterrupt();
+
+// The named temporary file that an interrupted run removes (one at a time);
+// null for none. A path too long to keep is not removed.
+void removeOnInterrupt(const char* path);
+
 // Keeps a write past a file-size limit or into a closed pipe from killing
 // the process: such writes fail with an error instead.
 void ignoreWriteSignals();

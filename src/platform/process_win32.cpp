@@ -13,6 +13,14 @@
 
 namespace platform {
 
+// A Windows process starts with its standard handles or without them; a
+// file it opens never takes their place.
+void openStandardStreams() {}
+
+// Windows has no such signals: Ctrl+C ends the process as it always did.
+void exitOnInterrupt() {}
+void removeOnInterrupt(const char* /*path*/) {}
+
 // Windows has no signals for these: such writes fail with an error already.
 void ignoreWriteSignals() {}
 

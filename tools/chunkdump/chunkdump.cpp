@@ -1,12 +1,14 @@
 #include "chunkdump.h"
 
+#include <memory>
 #include <string>
 
-#include "chunkfile/mapped_file.h"
+#include "chunkfile/record_reader.h"
 #include "extract.h"
 #include "html_output.h"
 #include "listing.h"
 #include "options.h"
+#include "platform/file.h"
 #include "report.h"
 
 #ifndef CHUNKDUMP_VERSION
@@ -15,9 +17,20 @@
 
 namespace {
 
-bool openChunkFile(Console& console, const std::string& name, chunkfile::MappedFile& file) {
+// A chunk file as chunkdump reads it: copied into memory, not mapped. A
+// mapped file that another program cuts kills its reader (SIGBUS) when it
+// reaches the lost pages, and no signal handler can end the walk cleanly
+// from inside C++ code; a copy cannot be taken away. A file cut while it is
+// read ends early and reads as cut short.
+struct ChunkFile {
+  std::unique_ptr<unsigned char[]> data;
+  std::size_t size = 0;
+  chunkfile::Bytes bytes() const { return {data.get(), size}; }
+};
+
+bool openChunkFile(Console& console, const std::string& name, ChunkFile& file) {
   std::string error;
-  if (file.open(name.c_str(), error)) return true;
+  if (platform::readRegularFile(name.c_str(), file.data, file.size, error)) return true;
   reportFileError(console, name, "cannot read: " + error);
   return false;
 }
@@ -27,7 +40,7 @@ bool openChunkFile(Console& console, const std::string& name, chunkfile::MappedF
 int verifyFiles(Console& console, const std::vector<std::string>& names) {
   int status = 0;
   for (const std::string& name : names) {
-    chunkfile::MappedFile file;
+    ChunkFile file;
     if (!openChunkFile(console, name, file)) {
       status = 1;
       continue;
@@ -63,7 +76,7 @@ int runChunkdump(int argc, const char* const* argv, Console& console) {
     default: break;
   }
   const std::string& name = options.files.front();
-  chunkfile::MappedFile file;
+  ChunkFile file;
   if (!openChunkFile(console, name, file)) return 1;
   switch (options.mode) {
     case Options::Mode::Json: return listRecordsAsJson(console, name, file.bytes());

@@ -4,6 +4,7 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
+  platform::openStandardStreams();
   platform::useBinaryStandardStreams();
   // A write past a file-size limit or into a closed pipe fails and is
   // reported, instead of killing chunkdump halfway through a file.

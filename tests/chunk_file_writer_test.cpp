@@ -169,6 +169,9 @@ TEST_F(WriterFailures, ReadFailureCutsTheRecordAway) {
 // When even the cut fails, the chunk file is closed: nothing more is written
 // after a partial record, and the records after it say so.
 TEST_F(WriterFailures, FailedCutClosesTheChunkFile) {
+  // Not moved over its target with a partial record: the old file stays.
+  const std::string old = "CHNK" + recordHead("o", "o.bin", 0, 1) + "o";
+  write("out.chk", old);
   LimitedFileSystem files;
   files.limit = 4 + 267 + 1000;
   files.failCut = true;
@@ -177,9 +180,13 @@ TEST_F(WriterFailures, FailedCutClosesTheChunkFile) {
   EXPECT_EQ(r.err,
             "test.chs:1:53: error: cannot write chunk file 'out.chk': File too large\n"
             "test.chs:1:53: error: cannot cut chunk file 'out.chk' back to its last whole record: "
-            "Invalid argument; it is closed\n"
+            "Invalid argument; it is closed and its target left as it was\n"
             "test.chs:1:73: error: record 'c' (c.bin) not written: no chunk file is open\n");
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(read("out.chk"), old);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
+                          std::filesystem::directory_iterator()),
+            4);  // the sources and the old chunk file
 }
 
 TEST_F(WriterFailures, FailedCloseIsAnError) {
@@ -209,7 +216,9 @@ TEST_F(WriterFailures, MagicThatCannotBeWrittenLeavesNoPartialFile) {
                 "test.chs:1:7: error: cannot write chunk file 'out.chk': File too large\n")
           << limit;
       EXPECT_EQ(std::filesystem::exists("out.chk"), existed) << limit;
-      if (existed) EXPECT_EQ(read("out.chk"), old) << limit;
+      if (existed) {
+        EXPECT_EQ(read("out.chk"), old) << limit;
+      }
       EXPECT_EQ(std::distance(std::filesystem::directory_iterator("."),
                               std::filesystem::directory_iterator()),
                 existed ? 4 : 3)

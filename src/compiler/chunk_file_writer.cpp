@@ -110,11 +110,17 @@ bool ChunkFileWriter::rollBack(std::string& error) {
   if (files_.truncateTo(output_.file, committed_, error)) return true;
   error = "cannot cut chunk file " + quoted(name_) + " back to its last whole record: " + error +
           "; it is closed";
-  // It ends as it would have written in place, partial record and all.
-  bool closed = true;
-  std::string moveError;
-  if (!files_.commitOutput(output_, closed, moveError))
-    error += "; it cannot be moved over its target: " + moveError;
+  if (output_.mode != platform::OutputFile::Mode::InPlace) {
+    // Not yet in place: dropped whole, so its target keeps its old bytes
+    // rather than take a partial record.
+    files_.discardOutput(output_);
+    error += " and its target left as it was";
+  } else {
+    // Written in place, it keeps what it holds.
+    bool closed = true;
+    std::string moveError;
+    if (!files_.commitOutput(output_, closed, moveError)) error += ": " + moveError;
+  }
   output_ = platform::OutputFile();
   return false;
 }

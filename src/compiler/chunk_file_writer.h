@@ -70,7 +70,8 @@ class ChunkFileWriter {
               std::string_view sourceName, std::string& error);
 
   // Cuts the file back to its last whole record. When even that fails the
-  // file cannot take more records: it is closed (and so moved into place).
+  // file cannot take more records: it is closed, and a file not yet moved
+  // over its target is dropped, so the target keeps its old bytes.
   bool rollBack(std::string& error);
 
   // Closes the open chunk file, if any, and moves it over its target.

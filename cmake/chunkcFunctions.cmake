@@ -1,12 +1,14 @@
 # chunkc_add_chunk_file(TARGET <name> SCRIPT <script> OUTPUT <chunk file>...
-#                       [WORKING_DIRECTORY <dir>] [EXCLUDE_FROM_ALL])
+#                       [SOURCE_DIR <dir>] [EXCLUDE_FROM_ALL])
 #
-# Adds the target <name> that packs <script> with chunkc. chunkc runs in
-# WORKING_DIRECTORY (by default the script's folder): the script's source
-# and chunk file paths are relative to it, and so is a relative OUTPUT.
-# OUTPUT names every chunk file the script creates. chunkc writes a depfile,
-# so the chunk file is packed again exactly when the script or one of the
-# files it names changes (or a source it could not find appears).
+# Adds the target <name> that packs <script> with chunkc. The script's
+# source paths are taken relative to SOURCE_DIR (by default the script's
+# folder), its chunk file paths relative to the current binary folder, so
+# the source tree is left untouched. OUTPUT names every chunk file the
+# script creates (relative paths are in the binary folder too). chunkc
+# writes a depfile, so the chunk file is packed again exactly when the
+# script or one of the files it names changes (or a source it could not
+# find appears). WORKING_DIRECTORY is taken as SOURCE_DIR, as it once was.
 
 # The depfile names absolute paths; let CMake take them as they are.
 if(POLICY CMP0116)
@@ -14,8 +16,8 @@ if(POLICY CMP0116)
 endif()
 
 function(chunkc_add_chunk_file)
-  cmake_parse_arguments(PARSE_ARGV 0 arg "EXCLUDE_FROM_ALL" "TARGET;SCRIPT;WORKING_DIRECTORY"
-                        "OUTPUT")
+  cmake_parse_arguments(PARSE_ARGV 0 arg "EXCLUDE_FROM_ALL"
+                        "TARGET;SCRIPT;SOURCE_DIR;WORKING_DIRECTORY" "OUTPUT")
   foreach(required TARGET SCRIPT OUTPUT)
     if(NOT arg_${required})
       message(FATAL_ERROR "chunkc_add_chunk_file: ${required} is required")
@@ -26,25 +28,32 @@ function(chunkc_add_chunk_file)
   endif()
 
   get_filename_component(script "${arg_SCRIPT}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
-  if(arg_WORKING_DIRECTORY)
-    get_filename_component(workdir "${arg_WORKING_DIRECTORY}" ABSOLUTE
+  if(NOT arg_SOURCE_DIR)
+    set(arg_SOURCE_DIR "${arg_WORKING_DIRECTORY}")
+  endif()
+  if(arg_SOURCE_DIR)
+    get_filename_component(sourcedir "${arg_SOURCE_DIR}" ABSOLUTE
                            BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
   else()
-    get_filename_component(workdir "${script}" DIRECTORY)
+    get_filename_component(sourcedir "${script}" DIRECTORY)
   endif()
+  set(outdir "${CMAKE_CURRENT_BINARY_DIR}")
   set(outputs "")
   foreach(output IN LISTS arg_OUTPUT)
-    get_filename_component(output "${output}" ABSOLUTE BASE_DIR "${workdir}")
+    get_filename_component(output "${output}" ABSOLUTE BASE_DIR "${outdir}")
     list(APPEND outputs "${output}")
   endforeach()
   set(depfile "${CMAKE_CURRENT_BINARY_DIR}/${arg_TARGET}.chunk.d")
 
+  # An absolute --outdir: the depfile then names each chunk file by one
+  # absolute path, which CMake maps to the output it knows.
   add_custom_command(
     OUTPUT ${outputs}
-    COMMAND chunkc::chunkc --depfile "${depfile}" -- "${script}"
+    COMMAND chunkc::chunkc --depfile "${depfile}" --sourcedir "${sourcedir}" --outdir "${outdir}"
+            -- "${script}"
     DEPENDS "${script}" chunkc::chunkc
     DEPFILE "${depfile}"
-    WORKING_DIRECTORY "${workdir}"
+    WORKING_DIRECTORY "${outdir}"
     COMMENT "Packing ${arg_SCRIPT} with chunkc"
     VERBATIM)
   if(arg_EXCLUDE_FROM_ALL)

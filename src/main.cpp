@@ -1,5 +1,6 @@
 // chunkc: packs the files that a script names into chunk files.
 #include <string>
+#include <vector>
 
 #include "cli/command_line.h"
 #include "cli/console.h"
@@ -10,6 +11,26 @@
 #ifndef CHUNKC_VERSION
 #define CHUNKC_VERSION "0.0.0"
 #endif
+
+namespace {
+
+// One path a line on standard output; a path with a line break cannot be
+// told from two and is an error instead.
+bool printPaths(const std::vector<std::string>& paths, Console& console,
+                Diagnostics& diagnostics) {
+  bool all = true;
+  for (const std::string& path : paths) {
+    if (path.find_first_of("\r\n") != std::string::npos) {
+      diagnostics.error("cannot list '" + path + "': it holds a line break");
+      all = false;
+      continue;
+    }
+    console.out(path + "\n");
+  }
+  return all;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   platform::openStandardStreams();
@@ -39,16 +60,33 @@ int main(int argc, char** argv) {
   platform::ignoreWriteSignals();
   platform::exitOnInterrupt();
   CompilerState state;
-  state.dependencies.setRecording(!commandLine.depfilePath.empty());
+  state.sourceDir = commandLine.sourceDir;
+  state.outDir = commandLine.outDir;
+  state.listing = commandLine.listing != CommandLine::Listing::None;
+  state.dependencies.setRecording(state.listing || !commandLine.depfilePath.empty());
   int status = compileScriptFile(state, commandLine.scriptPath.c_str(), console);
+  Diagnostics diagnostics(console, commandLine.scriptPath);
+  if (state.listing) {
+    const bool inputs = commandLine.listing == CommandLine::Listing::Inputs;
+    if (!printPaths(inputs ? state.dependencies.inputs() : state.dependencies.outputs(), console,
+                    diagnostics))
+      status = 1;
+    return finishStandardOutput(console, "chunkc", status);
+  }
   // Written after a run with errors too: a missing source stays named, so
   // the build runs chunkc again once it exists.
   std::string error;
-  if (!commandLine.depfilePath.empty() &&
-      !writeDepfile(commandLine.depfilePath, state.dependencies, error)) {
-    Diagnostics diagnostics(console, commandLine.scriptPath);
-    diagnostics.error("cannot write depfile '" + commandLine.depfilePath + "': " + error);
-    status = 1;
+  std::vector<std::string> leftOut;
+  if (!commandLine.depfilePath.empty()) {
+    if (!writeDepfile(commandLine.depfilePath, state.dependencies, leftOut, error)) {
+      diagnostics.error("cannot write depfile '" + commandLine.depfilePath + "': " + error);
+      status = 1;
+    }
+    for (const std::string& path : leftOut) {
+      diagnostics.warning("'" + path + "' is left out of the depfile, which was written without it: " +
+                          "make and ninja cannot read a name with a TAB, a line break or any of " +
+                          "* ? [ ] % alike");
+    }
   }
   return finishStandardOutput(console, "chunkc", status);
 }

@@ -29,10 +29,10 @@ class LimitedFileSystem : public platform::SystemFileSystem {
   bool failClose = false;
   bool failMove = false;
 
-  bool createOutput(const char* scriptPath, platform::OutputFile& output,
+  bool createOutput(const std::string& path, platform::OutputFile& output,
                     std::string& error) override {
     position_ = 0;
-    return SystemFileSystem::createOutput(scriptPath, output, error);
+    return SystemFileSystem::createOutput(path, output, error);
   }
 
   bool readSome(const platform::File& file, void* buffer, std::size_t capacity, std::size_t& got,

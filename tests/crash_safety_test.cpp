@@ -171,7 +171,7 @@ TEST_F(EndStates, TargetKeepsItsBytesUntilTheClose) {
   ChunkFileWriter writer;
   std::string error;
   bool opened = false;
-  ASSERT_TRUE(writer.create("out.chk", {}, opened, error)) << error;
+  ASSERT_TRUE(writer.create("out.chk", "out.chk", {}, opened, error)) << error;
 #ifndef _WIN32
   EXPECT_EQ(read("out.chk"), kOld);
 #endif

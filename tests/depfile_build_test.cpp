@@ -31,20 +31,26 @@ std::ostream& operator<<(std::ostream& os, const BuildTool& tool) {
 
 const std::string kPack = std::string(CHUNKC_BINARY) + " --depfile out.d s.chs";
 
+// Each names the chunk file as its users write it.
 const BuildTool kTools[] = {
     {"make", "Makefile",
+     [](const std::string& /*output*/) { return "out.chk: s.chs\n\t" + kPack + "\n-include out.d\n"; },
+     "make"},
+    {"make_curdir", "Makefile",
+     [](const std::string& /*output*/) {
+       return "$(CURDIR)/out.chk: s.chs\n\t" + kPack + "\n-include out.d\n";
+     },
+     "make"},
+    {"make_absolute", "Makefile",
      [](const std::string& output) {
        return output + ": s.chs\n\t" + kPack + "\n-include out.d\n";
      },
      "make"},
     {"ninja_depfile", "build.ninja",
-     [](const std::string& output) {
-       return "rule pack\n  command = " + kPack + "\n  depfile = out.d\nbuild " + output +
-              ": pack s.chs\n";
+     [](const std::string& /*output*/) {
+       return "rule pack\n  command = " + kPack + "\n  depfile = out.d\nbuild out.chk: pack s.chs\n";
      },
      "ninja"},
-    // The deps log ignores the depfile's target, so the output may be
-    // named relative to the build directory.
     {"ninja_deps_log", "build.ninja",
      [](const std::string& /*output*/) {
        return "rule pack\n  command = " + kPack +
@@ -101,15 +107,17 @@ class DepfileBuild : public ::testing::TestWithParam<BuildTool> {
   fs::path dir_;
 };
 
+// Names that make and ninja read alike once escaped.
+const char* const kSpecialNames[] = {"sp #$ x.bin", "co:lon.bin"};
+
 TEST_P(DepfileBuild, RebuildsExactlyWhenASourceChanges) {
-  writeOld("s.chs",
-           "chunk out.chk\n"
-           "data a { file a.bin ; }\n"
-           "data b { file \"sp #$ x.bin\" ; }\n"
-           "data c { file later.bin ; }\n"
-           "}\n");
+  std::string script = "chunk out.chk\ndata a { file a.bin ; }\ndata c { file later.bin ; }\n";
+  for (const char* name : kSpecialNames) {
+    script += std::string("data s { file \"") + name + "\" ; }\n";
+    writeOld(name, "1");
+  }
+  writeOld("s.chs", script + "}\n");
   writeOld("a.bin", "a1");
-  writeOld("sp #$ x.bin", "b1");
 
   // A missing source fails the run, and every build tries again.
   Build b = build();
@@ -121,25 +129,33 @@ TEST_P(DepfileBuild, RebuildsExactlyWhenASourceChanges) {
 
   edit("later.bin", "c1");
   b = build();
-  EXPECT_EQ(b.status, 0);
+  EXPECT_EQ(b.status, 0) << b.log;
   EXPECT_TRUE(b.ranChunkc);
-  EXPECT_EQ(payload(2), "c1");
+  EXPECT_EQ(payload(1), "c1");
 
   b = build();
-  EXPECT_EQ(b.status, 0);
+  EXPECT_EQ(b.status, 0) << b.log;
   EXPECT_FALSE(b.ranChunkc) << "rebuilt with nothing changed:\n" << b.log;
 
-  // A name that needs escaping, and the plain one.
-  edit("sp #$ x.bin", "b2");
-  b = build();
-  EXPECT_TRUE(b.ranChunkc) << b.log;
-  EXPECT_EQ(payload(1), "b2");
-  EXPECT_FALSE(build().ranChunkc);
-
+  // Each name that needs escaping, and a plain one.
+  for (std::size_t i = 0; i < std::size(kSpecialNames); ++i) {
+    edit(kSpecialNames[i], "2");
+    b = build();
+    EXPECT_TRUE(b.ranChunkc) << kSpecialNames[i] << ":\n" << b.log;
+    EXPECT_EQ(payload(2 + i), "2") << kSpecialNames[i];
+    EXPECT_FALSE(build().ranChunkc) << kSpecialNames[i];
+  }
   edit("a.bin", "a2");
   b = build();
   EXPECT_TRUE(b.ranChunkc) << b.log;
   EXPECT_EQ(payload(0), "a2");
+  EXPECT_FALSE(build().ranChunkc);
+
+  // The script itself.
+  edit("s.chs", script + "data d { file a.bin ; }\n}\n");
+  b = build();
+  EXPECT_TRUE(b.ranChunkc) << b.log;
+  EXPECT_EQ(payload(2 + std::size(kSpecialNames)), "a2");
   EXPECT_FALSE(build().ranChunkc);
 }
 

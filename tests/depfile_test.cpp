@@ -28,7 +28,10 @@ TEST(DepfileEscape, EscapesWhatMakeAndNinjaReadSpecially) {
       {"/d/a  b", "/d/a\\ \\ b"},
       {"/d/#1.bin", "/d/\\#1.bin"},
       {"/d/$x$", "/d/$$x$$"},
-      {"/d/%:;=", "/d/%:;="},
+      {"/d/a:b", "/d/a\\:b"},
+      {"/d/;=@!,~", "/d/;=@!,~"},
+      // A drive's colon stays.
+      {"C:/d/a:b", "C:/d/a\\:b"},
       // Backslashes (Windows separators) stay single, except before an
       // escaped byte or at the end, where they would escape it.
       {"C:\\d\\a.bin", "C:\\d\\a.bin"},
@@ -41,16 +44,39 @@ TEST(DepfileEscape, EscapesWhatMakeAndNinjaReadSpecially) {
     EXPECT_TRUE(appendEscapedPath(out, c.path)) << c.path;
     EXPECT_EQ(out, std::string("x ") + c.escaped) << c.path;
   }
-  for (const char* unwritable : {"a\nb", "a\rb", "a\tb"}) {
+  // Names that make and ninja cannot read alike, whatever the escape.
+  for (const char* unwritable :
+       {"a\nb", "a\rb", "a\tb", "a*b", "a?b", "a[b", "a]b", "a%b"}) {
     std::string out = "x";
-    EXPECT_FALSE(appendEscapedPath(out, unwritable));
+    EXPECT_FALSE(appendEscapedPath(out, unwritable)) << unwritable;
     EXPECT_EQ(out, "x");
   }
 }
 
-TEST(DepfileText, AbsolutePathsEachOnceWithEmptyRulesForThePrerequisites) {
+// The text of a depfile whose chunk files are named `named` (as the run
+// named them) and `absolute` (where they differ), with `prerequisites`.
+std::string depfileOf(const std::string& named, const std::string& absolute,
+                      const std::vector<std::string>& prerequisites) {
+  std::string list;
+  std::string emptyRules;
+  for (const std::string& p : prerequisites) {
+    list += " \\\n  " + p;
+    emptyRules += p + ":\n";
+  }
+  if (absolute.empty()) return named + ":" + list + "\n" + emptyRules;
+  std::string absoluteList;
+  std::size_t start = 0;
+  for (std::size_t space; start <= absolute.size(); start = space + 1) {
+    space = absolute.find(' ', start);
+    if (space == std::string::npos) space = absolute.size();
+    absoluteList += " \\\n  " + absolute.substr(start, space - start);
+  }
+  return named + ":" + list + absoluteList + "\n" + absolute + ":" + list + "\n" + emptyRules;
+}
+
+TEST(DepfileText, EachChunkFileByItsNameAndAbsolutePathEachPrerequisiteOnce) {
   DependencyLog log;
-  log.addInput("s.chs");
+  log.setScript("s.chs");
   log.addOutput("out.chk");
   log.addInput("a.bin");
   log.addInput("sub/../a.bin");  // the same file, written otherwise
@@ -58,31 +84,29 @@ TEST(DepfileText, AbsolutePathsEachOnceWithEmptyRulesForThePrerequisites) {
   log.addInput("a.bin");
   log.addInput("out.chk");  // a record that tried to pack its own chunk file
   log.addOutput("./two.chk");
-  std::vector<std::string> unwritable;
-  EXPECT_EQ(depfileText(log, "/base", unwritable),
-            "/base/out.chk /base/two.chk: \\\n"
-            "  /base/s.chs \\\n"
-            "  /base/a.bin \\\n"
-            "  /abs/b.bin\n"
-            "/base/s.chs:\n"
-            "/base/a.bin:\n"
-            "/abs/b.bin:\n");
-  EXPECT_TRUE(unwritable.empty());
+  log.addOutput("/abs/three.chk");  // named absolute: one name is enough
+  std::vector<std::string> leftOut;
+  EXPECT_EQ(depfileText(log, "/base", leftOut),
+            depfileOf("out.chk two.chk /abs/three.chk", "/base/out.chk /base/two.chk",
+                      {"/base/s.chs", "/base/a.bin", "/abs/b.bin"}));
+  EXPECT_TRUE(leftOut.empty());
 }
 
 TEST(DepfileText, EmptyWithoutChunkFileAndUnwritablePathsLeftOut) {
-  std::vector<std::string> unwritable;
+  std::vector<std::string> leftOut;
   DependencyLog noOutput;
-  noOutput.addInput("s.chs");
-  EXPECT_EQ(depfileText(noOutput, "/base", unwritable), "");
+  noOutput.setScript("s.chs");
+  EXPECT_EQ(depfileText(noOutput, "/base", leftOut), "");
 
   DependencyLog log;
   log.addOutput("out.chk");
+  log.addOutput("o[1].chk");
   log.addInput("line\nbreak");
   log.addInput("a.bin");
-  EXPECT_EQ(depfileText(log, "/base", unwritable),
-            "/base/out.chk: \\\n  /base/a.bin\n/base/a.bin:\n");
-  EXPECT_EQ(unwritable, std::vector<std::string>{"line\nbreak"});
+  log.addInput("100%.bin");
+  EXPECT_EQ(depfileText(log, "/base", leftOut),
+            depfileOf("out.chk", "/base/out.chk", {"/base/a.bin"}));
+  EXPECT_EQ(leftOut, (std::vector<std::string>{"o[1].chk", "line\nbreak", "100%.bin"}));
 }
 
 // The binary as a build runs it.
@@ -120,10 +144,24 @@ TEST_F(DepfileCli, NamesChunkFilesScriptAndEverySourceTried) {
             "d : data sub dir\\a.bin saved. 3 bytes\n");
   EXPECT_EQ(r.status, 1);
   const std::string a = abs("sub") + "\\ dir/a.bin";
-  EXPECT_EQ(depfile(), abs("out.chk") + " " + abs("sub/two.chk") + ": \\\n  " + abs("s.chs") +
-                           " \\\n  " + a + " \\\n  " + abs("missing.bin") + "\n" + abs("s.chs") +
-                           ":\n" + a + ":\n" + abs("missing.bin") + ":\n");
+  EXPECT_EQ(depfile(), depfileOf("out.chk sub/two.chk", abs("out.chk") + " " + abs("sub/two.chk"),
+                                 {abs("s.chs"), a, abs("missing.bin")}));
   EXPECT_FALSE(fs::exists(dir_.path() / "out.d.tmp"));
+}
+
+// Names that make and ninja cannot read alike are left out, each with a
+// warning; the depfile is written without them and the run's status stays.
+TEST_F(DepfileCli, NamesThatCannotBeWrittenAreLeftOutWithAWarning) {
+  write("s.chs", "chunk out.chk data a file 100%.bin } data b file o[1].bin } }\n");
+  write("100%.bin", "a");
+  write("o[1].bin", "b");
+  const auto r = run({"--depfile", "out.d", "s.chs"});
+  EXPECT_EQ(r.status, 0);
+  const std::string tail =
+      "' is left out of the depfile, which was written without it: make and ninja cannot read "
+      "a name with a TAB, a line break or any of * ? [ ] % alike\n";
+  EXPECT_EQ(r.err, "chunkc: warning: '100%.bin" + tail + "chunkc: warning: 'o[1].bin" + tail);
+  EXPECT_EQ(depfile(), depfileOf("out.chk", abs("out.chk"), {abs("s.chs")}));
 }
 
 TEST_F(DepfileCli, ScriptThatCannotBeReadGivesAnEmptyDepfile) {
@@ -220,7 +258,7 @@ TEST_F(DepfileCli, TemporaryFileReplacesNothing) {
   const auto r = run({"--depfile", "out.d", "s.chs"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(test::readFile(dir_.path() / "out.d.tmp"), "CHNK");
-  EXPECT_EQ(depfile(), abs("out.d.tmp") + ": \\\n  " + abs("s.chs") + "\n" + abs("s.chs") + ":\n");
+  EXPECT_EQ(depfile(), depfileOf("out.d.tmp", abs("out.d.tmp"), {abs("s.chs")}));
 }
 
 }  // namespace

@@ -56,6 +56,22 @@ CommandLine usageError(std::string error) {
   return result;
 }
 
+// Takes the value of `option` from argv[i] into `value`; false with `error`
+// when it is missing, empty or given a second time.
+bool takeValue(const char* option, const char* what, int argc, const char* const* argv, int& i,
+               std::string& value, std::string& error) {
+  if (i == argc || argv[i][0] == '\0') {
+    error = std::string("option '") + option + "' needs " + what;
+    return false;
+  }
+  if (!value.empty()) {
+    error = std::string("option '") + option + "' given twice";
+    return false;
+  }
+  value = argv[i++];
+  return true;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -73,18 +89,36 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       result.action = CommandLine::Action::Version;
       return result;
     }
+    std::string error;
     if (std::strcmp(option, "--depfile") == 0) {
-      if (i == argc || argv[i][0] == '\0') {
-        return usageError("option '--depfile' needs a file name");
-      }
-      if (!result.depfilePath.empty()) return usageError("option '--depfile' given twice");
-      result.depfilePath = argv[i++];
+      if (!takeValue(option, "a file name", argc, argv, i, result.depfilePath, error))
+        return usageError(error);
+      continue;
+    }
+    if (std::strcmp(option, "--sourcedir") == 0) {
+      if (!takeValue(option, "a folder", argc, argv, i, result.sourceDir, error))
+        return usageError(error);
+      continue;
+    }
+    if (std::strcmp(option, "--outdir") == 0) {
+      if (!takeValue(option, "a folder", argc, argv, i, result.outDir, error))
+        return usageError(error);
+      continue;
+    }
+    if (std::strcmp(option, "--list-inputs") == 0 || std::strcmp(option, "--list-outputs") == 0) {
+      if (result.listing != CommandLine::Listing::None)
+        return usageError("options '--list-inputs' and '--list-outputs' go one at a time");
+      result.listing = option[7] == 'i' ? CommandLine::Listing::Inputs
+                                        : CommandLine::Listing::Outputs;
       continue;
     }
     return usageError(std::string("unknown option '") + option +
                       "' (a script whose name starts with '--' is given after '--')");
   }
   if (i == argc) return usageError("no script given");
+  if (result.listing != CommandLine::Listing::None && !result.depfilePath.empty())
+    return usageError("a listing writes no depfile: '--depfile' goes without '--list-inputs' and "
+                      "'--list-outputs'");
   result.action = CommandLine::Action::Compile;
   result.optionArguments = i;
   for (int first = i; i < argc; ++i) {
@@ -95,21 +129,23 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 const char* usageText() {
-  return "usage: chunkc [--depfile FILE] [--] SCRIPT\n"
+  return "usage: chunkc [OPTION]... [--] SCRIPT\n"
          "\n"
          "Packs the files that SCRIPT names into chunk files.\n"
          "A script path with spaces may be given as several arguments.\n"
          "\n"
          "options (only before the script):\n"
-         "  --help          show this text and exit\n"
-         "  --version       show the version and exit\n"
-         "  --depfile FILE  after the run, write the chunk files' "
-         "dependencies\n"
-         "                  to FILE in Makefile syntax, for make and ninja\n"
-         "  --              end of the options\n"
+         "  --help            show this text and exit\n"
+         "  --version         show the version and exit\n"
+         "  --depfile FILE    after the run, write the chunk files' dependencies\n"
+         "                    to FILE in Makefile syntax, for make and ninja\n"
+         "  --sourcedir DIR   take the script's source paths relative to DIR\n"
+         "  --outdir DIR      take the script's chunk file paths relative to DIR\n"
+         "  --list-inputs     write nothing; print each source a run would open\n"
+         "  --list-outputs    write nothing; print each chunk file a run would create\n"
+         "  --                end of the options\n"
          "\n"
          "Messages go to standard output, errors to standard error.\n"
-         "Exit status: 0 when the run reported no error, 1 when it reported "
-         "any,\n"
+         "Exit status: 0 when the run reported no error, 1 when it reported any,\n"
          "2 for a usage error.\n";
 }

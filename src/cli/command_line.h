@@ -18,17 +18,23 @@ const char* skipArguments(const char* rest, int count);
 // What the arguments ask chunkc to do.
 struct CommandLine {
   enum class Action { Compile, Help, Version, UsageError };
+  // Instead of packing, print the paths a run would open or create.
+  enum class Listing { None, Inputs, Outputs };
   Action action = Action::UsageError;
   std::string scriptPath;   // for Compile
   std::string depfilePath;  // for Compile; empty when no depfile is asked for
+  std::string sourceDir;    // for Compile: where `file` paths are taken from; empty: here
+  std::string outDir;       // for Compile: where `chunk` paths are taken from; empty: here
+  Listing listing = Listing::None;
   std::string error;        // for UsageError: one line, empty when there were no arguments
   int optionArguments = 0;  // for Compile: how many arguments the options took
 };
 
 // Arguments already split (argv without the program name). Options are only
-// recognised at the start: --help, --version, --depfile FILE and -- (the end
-// of the options); any other leading argument that starts with "--" is a
-// usage error. The script path is the rest of the arguments joined with
+// recognised at the start: --help, --version, --depfile FILE, --sourcedir
+// DIR, --outdir DIR, --list-inputs, --list-outputs and -- (the end of the
+// options); any other leading argument that starts with "--" is a usage
+// error. The script path is the rest of the arguments joined with
 // single spaces, so `chunkc a b` reads "a b".
 CommandLine parseCommandLine(int argc, const char* const* argv);
 

@@ -37,23 +37,24 @@ RecordHead makeRecordHead(const char* idField, const char* pathField, chunkfile:
   return head;
 }
 
-bool ChunkFileWriter::create(const char* scriptPath, const platform::FileIdentity& script,
-                             bool& opened, std::string& error) {
+bool ChunkFileWriter::create(std::string_view name, const std::string& path,
+                             const platform::FileIdentity& script, bool& opened,
+                             std::string& error) {
   opened = false;
   committed_ = 0;
-  if (!files_.createOutput(scriptPath, output_, error)) {
-    error = failure("cannot create chunk file", scriptPath, error);
+  if (!files_.createOutput(path, output_, error)) {
+    error = failure("cannot create chunk file", name, error);
     output_ = platform::OutputFile();
     return false;
   }
   if (script.is(output_.busy.replaced)) {
     files_.discardOutput(output_);
     output_ = platform::OutputFile();
-    error = failure("cannot create chunk file", scriptPath, "it is the script");
+    error = failure("cannot create chunk file", name, "it is the script");
     return false;
   }
   opened = true;
-  name_ = scriptPath;
+  name_ = name;
   // Written in place over old bytes, the file is cut only once the magic
   // is in: a failure before then keeps what it held.
   const platform::ConstBuffer magic{chunkfile::kMagic, chunkfile::kMagicSize};

@@ -54,13 +54,14 @@ class ChunkFileWriter {
   // The size of the whole records written: where the next one starts.
   std::uint64_t size() const { return committed_; }
 
-  // Starts the chunk file `scriptPath` and writes the magic; a file still
-  // open must be closed first. Refuses to replace the file `script` (the
+  // Starts the chunk file `name` (as the script wrote it; `path` is where it
+  // is, see platform::pathUnder) and writes the magic; a file still open
+  // must be closed first. Refuses to replace the file `script` (the
   // script being compiled). On failure no chunk file is open and the target
   // is as it was; `opened` tells whether the file was created before the
   // magic failed.
-  bool create(const char* scriptPath, const platform::FileIdentity& script, bool& opened,
-              std::string& error);
+  bool create(std::string_view name, const std::string& path, const platform::FileIdentity& script,
+              bool& opened, std::string& error);
 
   // Appends one record: `head`, then `payloadSize` bytes read from `source`
   // (`sourceName` names it in messages). A source that ends early or holds

@@ -46,6 +46,14 @@ struct CompilerState {
   DependencyLog dependencies;
   // The script file, which no chunk file may replace.
   platform::FileIdentity script;
+  // Where the script's relative `file` and `chunk` paths are taken from;
+  // empty for the folder chunkc runs in.
+  std::string sourceDir;
+  std::string outDir;
+  // Lists instead of packing: no file is opened, created or written, and
+  // every try to open a source or create a chunk file counts as done, in
+  // the dependency log only.
+  bool listing = false;
 };
 
 // One compile: the state, the reader its tokens come from and where its

@@ -13,7 +13,11 @@ class DependencyLog {
   void setRecording(bool recording) { recording_ = recording; }
   bool recording() const { return recording_; }
 
-  // The script, or a source file, as it was opened (or tried).
+  // The script, recorded whatever setRecording says.
+  void setScript(const std::string& path) { script_ = path; }
+  const std::string& script() const { return script_; }
+
+  // A source file, as it was opened (or tried).
   void addInput(const std::string& path) { add(path, inputs_, seenInputs_); }
   // A chunk file the run created.
   void addOutput(const std::string& path) { add(path, outputs_, seenOutputs_); }
@@ -29,6 +33,8 @@ class DependencyLog {
   }
 
   bool recording_ = true;
+
+  std::string script_;
 
   std::vector<std::string> inputs_;
   std::vector<std::string> outputs_;

@@ -44,11 +44,14 @@ bool writeText(const std::string& path, const std::string& text, std::string& er
 std::string fileOfTheRun(const std::string& path, const DependencyLog& log, const fs::path& base) {
   const platform::FileIdentity identity = platform::identify(path.c_str());
   const std::string name = absolutePath(path, base);
+  const auto isIt = [&](const std::string& file) {
+    return identity.known ? identity.is(platform::identify(file.c_str()))
+                          : absolutePath(file, base) == name;
+  };
+  if (!log.script().empty() && isIt(log.script())) return log.script();
   for (const std::vector<std::string>* files : {&log.inputs(), &log.outputs()}) {
     for (const std::string& file : *files) {
-      if (identity.known ? identity.is(platform::identify(file.c_str()))
-                         : absolutePath(file, base) == name)
-        return file;
+      if (isIt(file)) return file;
     }
   }
   return {};
@@ -57,14 +60,21 @@ std::string fileOfTheRun(const std::string& path, const DependencyLog& log, cons
 }  // namespace
 
 bool appendEscapedPath(std::string& out, std::string_view path) {
-  if (path.find_first_of("\t\r\n") != std::string_view::npos) return false;
+  // make takes these as wildcards or patterns, ninja splits names at them or
+  // keeps a backslash before them: no spelling reads the same in both.
+  if (path.find_first_of("\t\r\n*?[]%") != std::string_view::npos) return false;
   std::size_t backslashes = 0;
-  for (const char c : path) {
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
     if (c == '\\') {
       ++backslashes;
       continue;
     }
-    const bool escaped = c == ' ' || c == '#';
+    // A drive's colon ("C:/x") is read as such by both; any other colon
+    // would end make's list of targets.
+    const bool driveColon = c == ':' && i == 1 && backslashes == 0 && path.size() > 2 &&
+                            (path[2] == '/' || path[2] == '\\');
+    const bool escaped = c == ' ' || c == '#' || (c == ':' && !driveColon);
     appendBackslashes(out, backslashes, escaped);
     backslashes = 0;
     if (escaped) {
@@ -79,44 +89,69 @@ bool appendEscapedPath(std::string& out, std::string_view path) {
   return true;
 }
 
+// The rule names each chunk file as the run named it (relative to where it
+// ran, as make's and ninja's own build files name it) and also by its
+// absolute path (as `$(CURDIR)/x` and CMake name it). The absolute names
+// come last among the prerequisites of the first rule, and then as targets
+// of a rule of their own: ninja, which lets a depfile name only the outputs
+// of the build step, takes a name it met as a prerequisite for no target,
+// while make gives those targets the same prerequisites.
 std::string depfileText(const DependencyLog& log, const fs::path& base,
-                        std::vector<std::string>& unwritable) {
+                        std::vector<std::string>& leftOut) {
   std::string targets;
+  std::vector<std::string> absoluteTargets;
   std::unordered_set<std::string> targetPaths;
   for (const std::string& output : log.outputs()) {
+    const std::string named = fs::path(output).lexically_normal().generic_string();
     const std::string path = absolutePath(output, base);
-    std::string escaped;
-    if (!appendEscapedPath(escaped, path)) {
-      unwritable.push_back(output);
+    std::string escapedNamed;
+    std::string escapedPath;
+    if (!appendEscapedPath(escapedNamed, named) || !appendEscapedPath(escapedPath, path)) {
+      leftOut.push_back(output);
       continue;
     }
     if (!targetPaths.insert(path).second) continue;
     if (!targets.empty()) targets.push_back(' ');
-    targets += escaped;
+    targets += escapedNamed;
+    if (named != path) absoluteTargets.push_back(escapedPath);
   }
   if (targets.empty()) return {};
 
-  std::string rule = targets + ":";
+  std::string prerequisites;
   std::string emptyRules;
   std::unordered_set<std::string> inputPaths;
-  for (const std::string& input : log.inputs()) {
-    if (input.empty()) continue;
+  const auto addPrerequisite = [&](const std::string& input) {
+    if (input.empty()) return;
     const std::string path = absolutePath(input, base);
     // A source that is the chunk file itself (it cannot be packed) would
     // make the target depend on itself.
-    if (targetPaths.contains(path) || !inputPaths.insert(path).second) continue;
+    if (targetPaths.contains(path) || !inputPaths.insert(path).second) return;
     std::string escaped;
     if (!appendEscapedPath(escaped, path)) {
-      unwritable.push_back(input);
-      continue;
+      leftOut.push_back(input);
+      return;
     }
-    rule += " \\\n  " + escaped;
+    prerequisites += " \\\n  " + escaped;
     emptyRules += escaped + ":\n";
+  };
+  addPrerequisite(log.script());
+  for (const std::string& input : log.inputs()) addPrerequisite(input);
+
+  std::string text = targets + ":" + prerequisites;
+  if (!absoluteTargets.empty()) {
+    std::string absolute;
+    for (const std::string& target : absoluteTargets) {
+      text += " \\\n  " + target;
+      if (!absolute.empty()) absolute.push_back(' ');
+      absolute += target;
+    }
+    text += "\n" + absolute + ":" + prerequisites;
   }
-  return rule + "\n" + emptyRules;
+  return text + "\n" + emptyRules;
 }
 
-bool writeDepfile(const std::string& path, const DependencyLog& log, std::string& error) {
+bool writeDepfile(const std::string& path, const DependencyLog& log,
+                  std::vector<std::string>& leftOut, std::string& error) {
   std::error_code ec;
   const fs::path base = fs::current_path(ec);
   if (ec) {
@@ -128,13 +163,5 @@ bool writeDepfile(const std::string& path, const DependencyLog& log, std::string
     error = "it is '" + taken + "', which the run reads or writes";
     return false;
   }
-  std::vector<std::string> unwritable;
-  const std::string text = depfileText(log, base, unwritable);
-  if (!writeText(path, text, error)) return false;
-  if (!unwritable.empty()) {
-    error = "'" + unwritable.front() +
-            "' is left out: make and ninja cannot read a path with a TAB or line break";
-    return false;
-  }
-  return true;
+  return writeText(path, depfileText(log, base, leftOut), error);
 }

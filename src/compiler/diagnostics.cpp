@@ -35,6 +35,13 @@ void Diagnostics::error(std::string_view text) {
   ++errorCount_;
 }
 
+void Diagnostics::warning(std::string_view text) {
+  std::string line = "chunkc: warning: ";
+  appendOneLine(line, text);
+  line.push_back('\n');
+  console_.err(line);
+}
+
 void Diagnostics::errorAt(SourcePosition where, std::string_view text) {
   std::string line;
   appendOneLine(line, scriptName_);

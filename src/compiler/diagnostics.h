@@ -24,6 +24,8 @@ class Diagnostics {
   void error(std::string_view text);
   // "SCRIPT:LINE:COLUMN: error: TEXT".
   void errorAt(SourcePosition where, std::string_view text);
+  // "chunkc: warning: TEXT", for what no script position explains.
+  void warning(std::string_view text);
   // Counts an error that was reported by a message of its own on standard output.
   void countError() { ++errorCount_; }
 

@@ -40,7 +40,7 @@ void compileScript(CompilerState& state, ScriptReader& reader, Diagnostics& diag
 
 int compileScriptFile(CompilerState& state, const char* path, Console& console) {
   Diagnostics diagnostics(console, path);
-  state.dependencies.addInput(path);
+  state.dependencies.setScript(path);
   state.script = platform::identify(path);
   ScriptReader reader(path);
   if (!reader.loaded()) {

@@ -63,8 +63,13 @@ void endRecord(Compilation& c, RecordKind kind) {
   if (s.pathWasCut) {
     error = "path longer than " + std::to_string(ScriptReader::kMaxTokenSize) + " bytes";
   } else {
-    if (s.dependencies.recording()) s.dependencies.addInput(platform::nativePath(path));
-    opened = platform::openSource(path, s.out.busy(), source, size, error);
+    const std::string sourcePath = platform::pathUnder(s.sourceDir, path);
+    if (s.dependencies.recording()) s.dependencies.addInput(sourcePath);
+    if (s.listing) {
+      s.pending.reset();
+      return;
+    }
+    opened = platform::openSource(sourcePath, s.out.busy(), source, size, error);
   }
   if (!opened) {
     c.diagnostics.print(std::string("(ID:") + id + ")" + path + " : unable to open file\n");
@@ -97,14 +102,19 @@ void endRecord(Compilation& c, RecordKind kind) {
 
 void chunkStatement(Compilation& c, std::string_view arg) {
   CompilerState& s = c.state;
+  const std::string path = platform::pathUnder(s.outDir, arg.data());
+  if (s.listing) {
+    s.dependencies.addOutput(path);
+    s.pending.reset();
+    return;
+  }
   std::string error;
   if (!s.out.close(error)) c.errorHere(error);
   bool opened = false;
-  const bool created = s.out.create(arg.data(), s.script, opened, error);
+  const bool created = s.out.create(arg, path, s.script, opened, error);
   c.diagnostics.print("creating chunk file " + std::string(arg) + " - \n");
   s.pending.reset();
-  if (opened && s.dependencies.recording())
-    s.dependencies.addOutput(platform::nativePath(arg.data()));
+  if (opened && s.dependencies.recording()) s.dependencies.addOutput(path);
   if (!created) c.errorHere(error);
 }
 

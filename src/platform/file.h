@@ -61,9 +61,13 @@ struct ConstBuffer {
   std::size_t size;
 };
 
-// A path as the script writes it, in the form this platform opens it: the
-// name that openSource and createOutput really use.
+// A path as the script writes it, in the form this platform opens it.
 std::string nativePath(const char* scriptPath);
+
+// The path that openSource and createOutput take for a path as the script
+// writes it: its native form, taken relative to `folder` when it is
+// relative and `folder` is not empty (absolute paths stay as they are).
+std::string pathUnder(const std::string& folder, const char* scriptPath);
 
 // Reads the whole script file at `path` (taken as it is) into one allocation
 // of size + 1 bytes whose last byte is NUL.
@@ -98,7 +102,7 @@ struct BusyOutput {
 // Opens an existing source file for reading and gives its size. Refuses
 // what is not a regular file, and the chunk file that `busy` names. Never
 // blocks, whatever the path names.
-bool openSource(const char* scriptPath, const BusyOutput& busy, File& file, std::uint64_t& size,
+bool openSource(const std::string& path, const BusyOutput& busy, File& file, std::uint64_t& size,
                 std::string& error);
 
 // A chunk file being written. Where it can, createOutput writes a temporary
@@ -125,10 +129,10 @@ struct OutputFile {
   File held;              // Windows: the old target, held unshared until the commit
 };
 
-// Opens the chunk file `scriptPath` for writing as OutputFile tells. Fails
+// Opens the chunk file `path` (see pathUnder) for writing as OutputFile tells. Fails
 // where opening the target for writing fails (a folder, a missing folder,
 // no permission), having changed nothing.
-bool createOutput(const char* scriptPath, OutputFile& output, std::string& error);
+bool createOutput(const std::string& path, OutputFile& output, std::string& error);
 
 // Closes the chunk file and moves it over its target. `closed` is false when
 // the system did not take all its data (the file is moved all the same);

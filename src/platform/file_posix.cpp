@@ -199,6 +199,12 @@ std::string nativePath(const char* scriptPath) {
   return path;
 }
 
+std::string pathUnder(const std::string& folder, const char* scriptPath) {
+  std::string path = nativePath(scriptPath);
+  if (folder.empty() || path.starts_with('/')) return path;
+  return folder.ends_with('/') ? folder + path : folder + '/' + path;
+}
+
 bool File::close() {
   if (native_ == kInvalid) return true;
   int rc = ::close(native_);
@@ -258,9 +264,8 @@ bool readWholeFile(const char* path, std::unique_ptr<char[]>& text, std::size_t&
   return true;
 }
 
-bool openSource(const char* scriptPath, const BusyOutput& busy, File& file, std::uint64_t& size,
+bool openSource(const std::string& path, const BusyOutput& busy, File& file, std::uint64_t& size,
                 std::string& error) {
-  std::string path = nativePath(scriptPath);
   // O_NONBLOCK: opening a FIFO without a writer must not hang the run.
   File opened(openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
   if (!opened.isOpen()) {
@@ -290,9 +295,8 @@ bool openSource(const char* scriptPath, const BusyOutput& busy, File& file, std:
   return true;
 }
 
-bool createOutput(const char* scriptPath, OutputFile& output, std::string& error) {
+bool createOutput(const std::string& path, OutputFile& output, std::string& error) {
   output = OutputFile();
-  const std::string path = nativePath(scriptPath);
   // Opening the target for writing, without creating it, fails where
   // writing it would, and tells what is there.
   File existing(openRetrying(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY));

@@ -2,9 +2,9 @@
 
 namespace platform {
 
-bool SystemFileSystem::createOutput(const char* scriptPath, OutputFile& output,
+bool SystemFileSystem::createOutput(const std::string& path, OutputFile& output,
                                     std::string& error) {
-  return platform::createOutput(scriptPath, output, error);
+  return platform::createOutput(path, output, error);
 }
 
 bool SystemFileSystem::readSome(const File& file, void* buffer, std::size_t capacity,

@@ -15,7 +15,7 @@ class FileSystem {
   virtual ~FileSystem() = default;
 
   // As the functions of the same names in platform/file.h.
-  virtual bool createOutput(const char* scriptPath, OutputFile& output, std::string& error) = 0;
+  virtual bool createOutput(const std::string& path, OutputFile& output, std::string& error) = 0;
   virtual bool readSome(const File& file, void* buffer, std::size_t capacity, std::size_t& got,
                         std::string& error) = 0;
   virtual bool writeAll(const File& file, const ConstBuffer* pieces, std::size_t count,
@@ -28,7 +28,7 @@ class FileSystem {
 // The system's own operations. Tests derive from it to fail one of them.
 class SystemFileSystem : public FileSystem {
  public:
-  bool createOutput(const char* scriptPath, OutputFile& output, std::string& error) override;
+  bool createOutput(const std::string& path, OutputFile& output, std::string& error) override;
   bool readSome(const File& file, void* buffer, std::size_t capacity, std::size_t& got,
                 std::string& error) override;
   bool writeAll(const File& file, const ConstBuffer* pieces, std::size_t count,

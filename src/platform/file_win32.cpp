@@ -128,6 +128,16 @@ std::string nativePath(const char* scriptPath) {
   return scriptPath;
 }
 
+std::string pathUnder(const std::string& folder, const char* scriptPath) {
+  const std::string path = scriptPath;
+  // \\server\share, \x and C:\x (or C:x, relative to that
+  // drive's folder) do not take a folder in front.
+  const bool rooted = path.starts_with('\\') || path.starts_with('/') ||
+                      (path.size() >= 2 && path[1] == ':');
+  if (folder.empty() || rooted) return path;
+  return folder.ends_with('\\') || folder.ends_with('/') ? folder + path : folder + '\\' + path;
+}
+
 bool File::close() {
   if (native_ == kInvalid) return true;
   const BOOL closed = CloseHandle(static_cast<HANDLE>(native_));
@@ -179,20 +189,20 @@ bool readWholeFile(const char* path, std::unique_ptr<char[]>& text, std::size_t&
   return true;
 }
 
-bool openSource(const char* scriptPath, const BusyOutput& busy, File& file, std::uint64_t& size,
+bool openSource(const std::string& path, const BusyOutput& busy, File& file, std::uint64_t& size,
                 std::string& error) {
-  HANDLE handle = CreateFileA(scriptPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
     const bool busyFile = code == ERROR_SHARING_VIOLATION &&
-                          (isFile(busy.written, scriptPath) || isFile(busy.replaced, scriptPath));
+                          (isFile(busy.written, path.c_str()) || isFile(busy.replaced, path.c_str()));
     // A chunk file that gets its name only when it is closed.
     const bool busyName = code == ERROR_FILE_NOT_FOUND && !busy.name.empty() &&
-                          _stricmp(fullPath(scriptPath).c_str(), busy.name.c_str()) == 0;
+                          _stricmp(fullPath(path.c_str()).c_str(), busy.name.c_str()) == 0;
     if (busyFile || busyName) {
       error = "it is the chunk file being written";
     } else {
-      error = win32OpenErrorText(scriptPath, code);
+      error = win32OpenErrorText(path.c_str(), code);
     }
     return false;
   }
@@ -207,23 +217,23 @@ bool openSource(const char* scriptPath, const BusyOutput& busy, File& file, std:
   return true;
 }
 
-bool createOutput(const char* scriptPath, OutputFile& output, std::string& error) {
+bool createOutput(const std::string& path, OutputFile& output, std::string& error) {
   output = OutputFile();
   // Opening the target for writing, without creating it, fails where
   // writing it would, and tells what is there.
-  File existing(CreateFileA(scriptPath, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  File existing(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   if (existing.isOpen()) {
     BY_HANDLE_FILE_INFORMATION info{};
     // Replacing a file with other names would split it from them.
     if (!isDiskFile(existing) || !GetFileInformationByHandle(handleOf(existing), &info) ||
         info.nNumberOfLinks > 1)
-      return writeInPlace(std::move(existing), false, scriptPath, output, error);
+      return writeInPlace(std::move(existing), false, path.c_str(), output, error);
     output.busy.replaced = identityOf(handleOf(existing));
   } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
-    error = win32OpenErrorText(scriptPath, GetLastError());
+    error = win32OpenErrorText(path.c_str(), GetLastError());
     return false;
   }
-  const std::string name = fullPath(scriptPath);
+  const std::string name = fullPath(path.c_str());
   std::string ignored;  // the target is then written in place, which tells its own errors
   if (!name.empty() && createTemporaryBeside(name, output.file, output.temporary, ignored)) {
     output.mode = OutputFile::Mode::Temporary;
@@ -236,9 +246,9 @@ bool createOutput(const char* scriptPath, OutputFile& output, std::string& error
   // always was.
   output = OutputFile();
   const bool created = !existing.isOpen();
-  if (created && !openUnshared(scriptPath, GENERIC_WRITE, OPEN_ALWAYS, existing, error))
+  if (created && !openUnshared(path.c_str(), GENERIC_WRITE, OPEN_ALWAYS, existing, error))
     return false;
-  return writeInPlace(std::move(existing), created, scriptPath, output, error);
+  return writeInPlace(std::move(existing), created, path.c_str(), output, error);
 }
 
 bool commitOutput(OutputFile& output, bool& closed, std::string& error) {

@@ -1,4 +1,4 @@
-// Packed into assets.chk next to this script.
+// Packed into assets.chk in the build folder.
 chunk assets.chk
 {
     picture hero { file "art\hero image.bmp" ; opacity 0.5 ; }

@@ -1,0 +1,81 @@
+# Installs chunkc into a temporary prefix and builds a Meson project against
+# it: a custom_target packs its assets (out of the source tree, with a
+# depfile), and its game reads them with the reader library that pkg-config
+# finds. Then edits a source and checks that only the chunk file is packed
+# again, and that nothing is packed when nothing changed.
+#
+# cmake -DBUILD_DIR=<chunkc build> -DCONSUMER_DIR=<meson_consumer>
+#       -DSHARED_DIR=<consumer, for its sources> -DWORK_DIR=<scratch>
+#       -DMESON=<meson> -DCXX_COMPILER=<compiler> -DCXX_FLAGS=<flags>
+#       -DEXE_LINKER_FLAGS=<flags> -P meson_test.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}")
+  endif()
+  set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+# Builds and checks what ran: expect_packing and expect_compiling are TRUE or FALSE.
+function(build_and_expect expect_packing expect_compiling)
+  run("${MESON}" compile -C "${build}")
+  string(FIND "${output}" "Generating assets" at)
+  set(packed FALSE)
+  if(NOT at EQUAL -1)
+    set(packed TRUE)
+  endif()
+  string(FIND "${output}" "Compiling C++" at)
+  set(compiled FALSE)
+  if(NOT at EQUAL -1)
+    set(compiled TRUE)
+  endif()
+  if(NOT packed STREQUAL expect_packing OR NOT compiled STREQUAL expect_compiling)
+    message(FATAL_ERROR "expected packing ${expect_packing}, compiling ${expect_compiling}; "
+                        "got ${packed}, ${compiled}:\n${output}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(prefix "${WORK_DIR}/prefix")
+run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+
+set(source "${WORK_DIR}/source")
+set(build "${WORK_DIR}/build")
+file(COPY "${CONSUMER_DIR}/" DESTINATION "${source}")
+file(COPY "${SHARED_DIR}/main.cpp" "${SHARED_DIR}/assets.chs" "${SHARED_DIR}/level.dat"
+          "${SHARED_DIR}/art" DESTINATION "${source}")
+
+file(GLOB libdir LIST_DIRECTORIES true "${prefix}/lib*/pkgconfig" "${prefix}/lib/*/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "${libdir}")
+set(ENV{PATH} "${prefix}/bin:$ENV{PATH}")
+set(ENV{CXX} "${CXX_COMPILER}")
+set(ENV{CXXFLAGS} "${CXX_FLAGS}")
+set(ENV{LDFLAGS} "${EXE_LINKER_FLAGS}")
+run("${MESON}" setup "${build}" "${source}")
+
+build_and_expect(TRUE TRUE)
+run("${build}/game" "${build}/assets.chk")
+if(NOT output STREQUAL "hero 1 hero-v1\nlevel 0 level-v1\n")
+  message(FATAL_ERROR "the game read:\n${output}")
+endif()
+build_and_expect(FALSE FALSE)
+
+# Past the file system's time resolution, so the edit is seen as newer.
+run("${CMAKE_COMMAND}" -E sleep 1.1)
+file(WRITE "${source}/art/hero image.bmp" "hero-v2")
+build_and_expect(TRUE FALSE)
+run("${build}/game" "${build}/assets.chk")
+if(NOT output STREQUAL "hero 1 hero-v2\nlevel 0 level-v1\n")
+  message(FATAL_ERROR "the game read, after the edit:\n${output}")
+endif()
+build_and_expect(FALSE FALSE)
+
+# The source tree holds what it held.
+file(GLOB_RECURSE left LIST_DIRECTORIES false RELATIVE "${source}" "${source}/*" "${source}/.*")
+list(SORT left)
+set(expected "art/hero image.bmp;assets.chs;level.dat;main.cpp;meson.build")
+if(NOT left STREQUAL expected)
+  message(FATAL_ERROR "the build left the source tree holding: ${left}")
+endif()

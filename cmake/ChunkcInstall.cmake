@@ -7,6 +7,11 @@ set(CHUNKC_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/chunkc")
 
 install(TARGETS chunkc chunkdump EXPORT chunkcTargets RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 install(FILES docs/man/chunkc.1 docs/man/chunkdump.1 DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+# Where bash-completion looks for a command's completion: by its name.
+foreach(program chunkc chunkdump)
+  install(FILES tools/completion/${program}.bash
+          DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME ${program})
+endforeach()
 
 # The reader library, for games and tools that load chunk files.
 install(TARGETS chunkfile EXPORT chunkcTargets

@@ -1,0 +1,31 @@
+# bash completion for chunkc. Options go only before the script; after the
+# script (or --) every word is part of the script's path.
+_chunkc() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
+  local options='--help --version --depfile --sourcedir --outdir --list-inputs --list-outputs --'
+  case $prev in
+    --depfile)
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return
+      ;;
+    --sourcedir | --outdir)
+      mapfile -t COMPREPLY < <(compgen -d -- "$cur")
+      return
+      ;;
+  esac
+  local i
+  for ((i = 1; i < COMP_CWORD; i++)); do
+    case ${COMP_WORDS[i]} in
+      --depfile | --sourcedir | --outdir) ((i++)) ;;
+      --help | --version) return ;;
+      --* ) [[ ${COMP_WORDS[i]} == -- ]] && break ;;
+      *) break ;;
+    esac
+  done
+  if ((i == COMP_CWORD)) && [[ $cur == -* ]]; then
+    mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
+  else
+    mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+  fi
+}
+complete -o filenames -F _chunkc chunkc

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 #include "chunkfile/format.h"
 #include "compiler/chunk_file_writer.h"
@@ -41,14 +42,37 @@ struct CompilerState {
   PropertyBlock props;
   // The script, every source opened or tried and every chunk file created.
   DependencyLog dependencies;
+
+  // What warnings need to know of the run so far, by path as the script
+  // names it: the chunk files created and the sources packed, which a later
+  // chunk statement would empty; and whether any file statement came yet.
+  std::unordered_set<std::string> chunkFilesCreated;
+  std::unordered_set<std::string> sourcesPacked;
+  bool fileGiven = false;
 };
 
 // One compile: the state, the reader its tokens come from and where its
 // diagnostics go. Statements get it with their argument.
 struct Compilation {
+  Compilation(CompilerState& s, ScriptReader& r, Diagnostics& d)
+      : state(s), reader(r), diagnostics(d) {}
+
   CompilerState& state;
   ScriptReader& reader;
   Diagnostics& diagnostics;
+
+  // Where the statement being run stands in the script (its keyword).
+  std::size_t statementOffset = ScriptReader::kNoOffset;
+  // The pending record as warnings see it: where this script started it
+  // (kNoOffset for none), and whether a '}' already tried to write it and
+  // said why it could not (then nothing more is said about it).
+  std::size_t pendingOffset = ScriptReader::kNoOffset;
+  bool pendingTried = false;
+
+  // Whether a record that this script started waits for its '}'.
+  bool recordOpen() const {
+    return state.pending && pendingOffset != ScriptReader::kNoOffset && !pendingTried;
+  }
 
   // Reports an error at the token last read (the statement's argument, or
   // the statement itself when it takes none); past the last token, without
@@ -61,6 +85,16 @@ struct Compilation {
       diagnostics.errorAt(where, text);
     }
   }
+
+  // Warns at the token last read (the statement's argument, or the
+  // statement itself when it takes none).
+  void warnHere(std::string_view text) { warnAt(reader.tokenOffset(), text); }
+  // Warns at the statement's keyword.
+  void warnAtStatement(std::string_view text) { warnAt(statementOffset, text); }
+  // Warns at an offset in the script.
+  void warnAt(std::size_t offset, std::string_view text) {
+    diagnostics.warningAt(reader.positionAt(offset), text);
+  }
 };
 
 // Runs every statement of the script, then closes what the run left open.
@@ -68,4 +102,5 @@ void compileScript(CompilerState& state, ScriptReader& reader, Diagnostics& diag
 
 // Loads the script at `path` and compiles it. Returns the exit status: 0 when
 // the run reported no error, 1 when it reported any.
-int compileScriptFile(CompilerState& state, const char* path, Console& console);
+int compileScriptFile(CompilerState& state, const char* path, Console& console,
+                      WarningMode warnings = WarningMode::Show);

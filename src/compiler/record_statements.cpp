@@ -18,16 +18,39 @@ bool copyText(std::array<char, N>& buffer, std::string_view text) {
   return fits;
 }
 
+std::string quoted(std::string_view text) {
+  std::string result = "'";
+  result.append(text);
+  result.push_back('\'');
+  return result;
+}
+
+// A statement's argument is the next token whatever it is: a lone ';', '{'
+// or '}' there means the script left the argument out.
+void warnIfArgumentMissing(Compilation& c, std::string_view arg, std::string_view what) {
+  if (arg == ";" || arg == "{" || arg == "}") {
+    c.warnHere(quoted(arg) + " is taken as the " + std::string(what) + ": it is missing");
+  }
+}
+
+// Warns that the record still open is dropped, for `why`.
+void warnIfRecordDropped(Compilation& c, const std::string& why) {
+  if (c.recordOpen()) {
+    c.warnAtStatement("record " + quoted(c.state.id.data()) +
+                      " is dropped: no '}' ended it before " + why);
+  }
+}
+
 void startRecord(Compilation& c, RecordKind kind, std::string_view id) {
+  warnIfArgumentMissing(c, id, "record's id");
+  warnIfRecordDropped(c, std::string(chunkfile::kindName(kind)) + " " + quoted(id));
   c.state.pending = kind;
+  c.pendingOffset = c.statementOffset;
+  c.pendingTried = false;
   if (!copyText(c.state.id, id)) {
     c.errorHere("identifier longer than " + std::to_string(kIdBufferSize - 1) +
                 " bytes; cut to its first " + std::to_string(kIdBufferSize - 1));
   }
-}
-
-std::string quoted(const char* text) {
-  return std::string("'") + text + "'";
 }
 
 std::string savedMessage(const char* id, RecordKind kind, const char* path, std::uint64_t size) {
@@ -61,7 +84,12 @@ void endRecord(Compilation& c, RecordKind kind) {
   if (s.dependencies.recording()) s.dependencies.addInput(platform::nativePath(path));
   if (!platform::openSource(path, s.out.identity(), source, size, error)) {
     c.diagnostics.print(std::string("(ID:") + id + ")" + path + " : unable to open file\n");
-    c.errorHere("cannot open source " + quoted(path) + ": " + error);
+    if (s.fileGiven) {
+      c.errorHere("cannot open source " + quoted(path) + ": " + error);
+    } else {
+      c.errorHere("record " + quoted(id) + " has no source: no 'file' statement came before it");
+    }
+    c.pendingTried = true;
     return;
   }
   const std::uint64_t propertySize = chunkfile::propertySize(kind);
@@ -69,6 +97,7 @@ void endRecord(Compilation& c, RecordKind kind) {
     c.errorHere("source " + quoted(path) + " is too large for a record: " + std::to_string(size) +
                 " bytes, at most " +
                 std::to_string(std::numeric_limits<std::uint32_t>::max() - propertySize) + " fit");
+    c.pendingTried = true;
     return;
   }
   s.pending.reset();
@@ -84,12 +113,29 @@ void endRecord(Compilation& c, RecordKind kind) {
     return;
   }
   c.diagnostics.print(savedMessage(id, kind, path, size));
+  s.sourcesPacked.emplace(path);
+}
+
+// Warns when the chunk file about to be created is a file that this run
+// wrote already: creating it empties it.
+void warnIfWrittenBefore(Compilation& c, std::string_view path) {
+  const std::string name(path);
+  if (c.state.chunkFilesCreated.contains(name)) {
+    c.warnHere("chunk file " + quoted(path) +
+               " was already created by this run: creating it again empties it");
+  } else if (c.state.sourcesPacked.contains(name)) {
+    c.warnHere(quoted(path) + " is a source that this run packed: creating a chunk file "
+                              "there empties it");
+  }
 }
 
 }  // namespace
 
 void chunkStatement(Compilation& c, std::string_view arg) {
   CompilerState& s = c.state;
+  warnIfArgumentMissing(c, arg, "chunk file's path");
+  warnIfRecordDropped(c, "chunk " + quoted(arg));
+  warnIfWrittenBefore(c, arg);
   std::string error;
   if (!s.out.close(error)) c.errorHere(error);
   bool opened = false;
@@ -98,6 +144,7 @@ void chunkStatement(Compilation& c, std::string_view arg) {
   s.pending.reset();
   if (opened && s.dependencies.recording())
     s.dependencies.addOutput(platform::nativePath(arg.data()));
+  if (opened) s.chunkFilesCreated.emplace(arg);
   if (!created) c.errorHere(error);
 }
 
@@ -116,8 +163,10 @@ void dataStatement(Compilation& c, std::string_view arg) {
 }
 
 void fileStatement(Compilation& c, std::string_view arg) {
+  warnIfArgumentMissing(c, arg, "source's path");
   // A token holds at most kMaxTokenSize bytes, so every path fits its buffer.
   copyText(c.state.path, arg);
+  c.state.fileGiven = true;
 }
 
 void closeBraceStatement(Compilation& c, std::string_view /*arg*/) {

@@ -38,7 +38,10 @@ int main(int argc, char** argv) {
   platform::ignoreWriteSignals();
   CompilerState state;
   state.dependencies.setRecording(!commandLine.depfilePath.empty());
-  int status = compileScriptFile(state, commandLine.scriptPath.c_str(), console);
+  const WarningMode warnings = commandLine.noWarnings         ? WarningMode::Hide
+                               : commandLine.warningsAsErrors ? WarningMode::AsErrors
+                                                              : WarningMode::Show;
+  int status = compileScriptFile(state, commandLine.scriptPath.c_str(), console, warnings);
   // Written after a run with errors too: a missing source stays named, so
   // the build runs chunkc again once it exists.
   std::string error;

@@ -334,4 +334,32 @@ TEST_F(Clean, GoldenScriptsWarnOnlyAboutTheirMistakes) {
   }
 }
 
+// --no-warnings prints none; --warnings-as-errors prints them as errors and
+// fails the run. Standard output and the chunk file stay the same.
+TEST(WarningOptions, HideOrTurnWarningsIntoErrors) {
+  test::TempDir dir;
+  test::writeFile(dir.path() / "a.bin", "abc");
+  test::writeFile(dir.path() / "s.chs", "chunk out.chk\ndata a { file a.bin ; }\nlop\n}\n");
+  const std::string out = "creating chunk file out.chk - \na : data a.bin saved. 3 bytes\n";
+  const std::string text = "'lop' is no statement and is skipped; did you mean 'loop'?\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+  };
+  const Case cases[] = {
+      {{"s.chs"}, "s.chs:3:1: warning: " + text, 0},
+      {{"--no-warnings", "s.chs"}, "", 0},
+      {{"--warnings-as-errors", "s.chs"}, "s.chs:3:1: error: " + text, 1},
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir.path() / "out.chk");
+    auto r = test::runChunkc(c.args, dir.path());
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+    EXPECT_EQ(r.out, out) << c.args[0];
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_EQ(test::readFile(dir.path() / "out.chk").size(), 4U + 264 + 3) << c.args[0];
+  }
+}
+
 }  // namespace

@@ -81,9 +81,19 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       result.depfilePath = argv[i++];
       continue;
     }
+    if (std::strcmp(option, "--no-warnings") == 0) {
+      result.noWarnings = true;
+      continue;
+    }
+    if (std::strcmp(option, "--warnings-as-errors") == 0) {
+      result.warningsAsErrors = true;
+      continue;
+    }
     return usageError(std::string("unknown option '") + option +
                       "' (a script whose name starts with '--' is given after '--')");
   }
+  if (result.noWarnings && result.warningsAsErrors)
+    return usageError("options '--no-warnings' and '--warnings-as-errors' exclude each other");
   if (i == argc) return usageError("no script given");
   result.action = CommandLine::Action::Compile;
   result.optionArguments = i;
@@ -95,7 +105,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 const char* usageText() {
-  return "usage: chunkc [--depfile FILE] [--] SCRIPT\n"
+  return "usage: chunkc [--depfile FILE] [--no-warnings | --warnings-as-errors]\n"
+         "              [--] SCRIPT\n"
          "\n"
          "Packs the files that SCRIPT names into chunk files.\n"
          "A script path with spaces may be given as several arguments.\n"
@@ -106,9 +117,13 @@ const char* usageText() {
          "  --depfile FILE  after the run, write the chunk files' "
          "dependencies\n"
          "                  to FILE in Makefile syntax, for make and ninja\n"
+         "  --no-warnings   print no warnings\n"
+         "  --warnings-as-errors\n"
+         "                  print warnings as errors, which make the exit status 1\n"
          "  --              end of the options\n"
          "\n"
-         "Messages go to standard output, errors to standard error.\n"
+         "Messages go to standard output, errors and warnings (likely mistakes in\n"
+         "the script, which change nothing) to standard error.\n"
          "Exit status: 0 when the run reported no error, 1 when it reported "
          "any,\n"
          "2 for a usage error.\n";

@@ -21,14 +21,17 @@ struct CommandLine {
   Action action = Action::UsageError;
   std::string scriptPath;   // for Compile
   std::string depfilePath;  // for Compile; empty when no depfile is asked for
+  bool noWarnings = false;        // for Compile: --no-warnings
+  bool warningsAsErrors = false;  // for Compile: --warnings-as-errors
   std::string error;        // for UsageError: one line, empty when there were no arguments
   int optionArguments = 0;  // for Compile: how many arguments the options took
 };
 
 // Arguments already split (argv without the program name). Options are only
-// recognised at the start: --help, --version, --depfile FILE and -- (the end
-// of the options); any other leading argument that starts with "--" is a
-// usage error. The script path is the rest of the arguments joined with
+// recognised at the start: --help, --version, --depfile FILE,
+// --no-warnings, --warnings-as-errors (not both) and -- (the end of the
+// options); any other leading argument that starts with "--" is a usage
+// error. The script path is the rest of the arguments joined with
 // single spaces, so `chunkc a b` reads "a b".
 CommandLine parseCommandLine(int argc, const char* const* argv);
 

@@ -320,13 +320,15 @@ void checkDiagnostics(const std::vector<Line>& lines, const Diagnostics& diagnos
       ++warningLines;
       SourcePosition at;
       if (!warningPosition(line.text, at)) fail("malformed warning: " + line.text);
-      const bool after = line.at.line != 0 && (at.line > line.at.line ||
-                                               (at.line == line.at.line && at.column > line.at.column));
+      const bool after =
+          line.at.line != 0 &&
+          (at.line > line.at.line || (at.line == line.at.line && at.column > line.at.column));
       if (after) fail("a warning about a token not read yet: " + line.text);
       prefix = positionPrefix(at, "warning");
     } else {
       ++errorLines;
-      prefix = line.at.line == 0 ? std::string("chunkc: error: ") : positionPrefix(line.at, "error");
+      prefix =
+          line.at.line == 0 ? std::string("chunkc: error: ") : positionPrefix(line.at, "error");
     }
     if (line.text.rfind(prefix, 0) != 0 || line.text.size() == prefix.size() ||
         !endsWith(line.text, "\n") || line.text.find('\n') != line.text.size() - 1) {

@@ -182,8 +182,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   // The reader gets everything, NUL bytes included; the model only the text
   // after a byte order mark and before the first NUL.
-  const std::string_view text =
-      input.substr(0, input.find('\0')).substr(byteOrderMarkSize(input));
+  const std::string_view text = input.substr(0, input.find('\0')).substr(byteOrderMarkSize(input));
   const bool nulInside = text.size() + byteOrderMarkSize(input) < input.size();
   const Model model = modelTokens(text);
   const std::vector<ModelToken>& expected = model.tokens;
@@ -215,7 +214,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (reader.nextToken() != nullptr) fail("a token after the end", index);
     const ScriptReader::TextEnd& end = reader.textEnd();
     if (end.droppedToken != model.end.droppedToken) fail("dropped token differs", index);
-    if (end.droppedToken != ScriptReader::kNoOffset && reader.droppedText() != model.end.droppedBytes)
+    if (end.droppedToken != ScriptReader::kNoOffset &&
+        reader.droppedText() != model.end.droppedBytes)
       fail("dropped token's bytes differ", index);
     if (end.openQuote != model.end.openQuote) fail("open quote differs", index);
     if (end.openComment != model.end.openComment) fail("open comment differs", index);

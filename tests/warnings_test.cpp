@@ -30,220 +30,232 @@ std::ostream& operator<<(std::ostream& os, const MistakeCase& c) {
 // Standard output and exit status are those the script gave before it had
 // warnings; errors appear where the mistake also causes one.
 const MistakeCase kMistakes[] = {
-      {"glued brace",
-       "chunk out.chk\n"
-       "data a { file a.bin}\n"
-       "data b { file b.bin ; }\n"
-       "}\n",
-       "creating chunk file out.chk - \n"
-       "b : data b.bin saved. 2 bytes\n",
-       "test.chs:2:15: warning: '}' glued to 'a.bin' is dropped; put a blank before it\n"
-       "test.chs:3:1: warning: record 'a' is dropped: no '}' ended it before data 'b'\n",
-       0},
-      {"glued semicolon",
-       "chunk out.chk\n"
-       "data a { file a.bin; }\n"
-       "}\n",
-       "creating chunk file out.chk - \n"
-       "a : data a.bin saved. 3 bytes\n",
-       "test.chs:2:15: warning: ';' glued to 'a.bin' is dropped; put a blank before it\n",
-       0},
-      {"missing brace",
-       "chunk out.chk\n"
-       "data a { file a.bin ;\n"
-       "data b { file b.bin ; }\n"
-       "}\n",
-       "creating chunk file out.chk - \n"
-       "b : data b.bin saved. 2 bytes\n",
-       "test.chs:3:1: warning: record 'a' is dropped: no '}' ended it before data 'b'\n",
-       0},
-      {"record open at the end",
-       "chunk out.chk\n"
-       "data a { file a.bin ;\n",
-       "creating chunk file out.chk - \n",
-       "test.chs:2:1: warning: record 'a' is still open at the end of the script and is not written: no '}' ends it\n",
-       0},
-      {"chunk while open",
-       "chunk one.chk\n"
-       "data a { file a.bin ;\n"
-       "chunk two.chk\n",
-       "creating chunk file one.chk - \n"
-       "creating chunk file two.chk - \n",
-       "test.chs:3:1: warning: record 'a' is dropped: no '}' ended it before chunk 'two.chk'\n",
-       0},
-      {"typo of data",
-       "chunk out.chk\n"
-       "dta b { file b.bin ; }\n"
-       "data c { file a.bin ; }\n"
-       "}\n",
-       "creating chunk file out.chk - \n",
-       "test.chs:2:1: warning: 'dta' is no statement and is skipped; did you mean 'data'?\n"
-       "test.chs:3:23: error: record 'c' (a.bin) not written: no chunk file is open\n",
-       1},
-      {"typo of file",
-       "chunk out.chk\n"
-       "data a { file a.bin ; }\n"
-       "data b { fiel b.bin ; }\n"
-       "}\n",
-       "creating chunk file out.chk - \n"
-       "a : data a.bin saved. 3 bytes\n"
-       "b : data a.bin saved. 3 bytes\n",
-       "test.chs:3:10: warning: 'fiel' is no statement and is skipped; did you mean 'file'?\n",
-       0},
-      {"unknown word",
-       "chunk out.chk\n"
-       "data a { file a.bin ; compress ; }\n"
-       "}\n",
-       "creating chunk file out.chk - \n"
-       "a : data a.bin saved. 3 bytes\n",
-       "test.chs:2:23: warning: 'compress' is no statement and is skipped\n",
-       0},
-      {"block comment left open",
-       "chunk out.chk\n"
-       "data a { file a.bin ; }\n"
-       "/* old records\n"
-       "data b { file b.bin ; }\n"
-       "}\n",
-       "creating chunk file out.chk - \n"
-       "a : data a.bin saved. 3 bytes\n",
-       "test.chs:3:1: warning: the script ends inside this '/*' comment: it has no '*/', so all the rest is comment\n",
-       0},
-      {"missing id",
-       "chunk out.chk\n"
-       "picture { file a.bin ; }\n"
-       "}\n",
-       "creating chunk file out.chk - \n"
-       "{ : picture a.bin saved. 3+148 bytes\n",
-       "test.chs:2:9: warning: '{' is taken as the record's id: it is missing\n",
-       0},
-      {"slash in paths",
-       "chunk build/x.chk\n"
-       "data a { file sub/a.bin ; }\n"
-       "}\n",
-       "creating chunk file build - \n"
-       "(ID:a)sub : unable to open file\n"
-       "(ID:a)sub : unable to open file\n",
-       "test.chs:1:7: warning: '/' ends the word 'build' and is dropped; paths use '\\' between folders\n"
-       "test.chs:2:15: warning: '/' ends the word 'sub' and is dropped; paths use '\\' between folders\n"
-       "test.chs:2:27: error: cannot open source 'sub': Is a directory\n"
-       "test.chs:3:1: error: cannot open source 'sub': Is a directory\n",
-       1},
-      {"byte order mark",
-       "\xEF\xBB\xBF"  // a UTF-8 byte order mark: no part of the text
-       "dta\n",
-       "",
-       "test.chs:1:1: warning: 'dta' is no statement and is skipped; did you mean 'data'?\n",
-       0},
-      {"colour keys",
-       "chunk out.chk\n"
-       "picture p { file a.bin ; colorkey #00ff00 ; mask 100000000 ; colorkey 0x ; }\n"
-       "}\n",
-       "creating chunk file out.chk - \n"
-       "p : picture a.bin saved. 3+148 bytes\n",
-       "test.chs:2:35: warning: '#00ff00' is no hexadecimal number: the colour key keeps its value; write it without '#'\n"
-       "test.chs:2:50: warning: '100000000' has more than 32 bits: the colour key keeps the lowest 32, 00000000\n"
-       "test.chs:2:71: warning: only '0' of '0x' is read as the colour key: the rest is ignored\n",
-       0},
-      {"decimals",
-       "chunk out.chk\n"
-       "wave w { file a.bin ; volume 80% ; balance 1,5 ; volume 1e999 ; balance -1e999 ; volume 1e-999 ; }\n"
-       "}\n",
-       "creating chunk file out.chk - \n"
-       "w : wave a.bin saved. 3+32 bytes\n",
-       "test.chs:2:30: warning: only '80' of '80%' is read as the volume: the rest is ignored\n"
-       "test.chs:2:44: warning: only '1' of '1,5' is read as the balance: the rest is ignored; decimals take a '.'\n"
-       "test.chs:2:57: warning: '1e999' is out of range for the volume: stored as infinity\n"
-       "test.chs:2:73: warning: '-1e999' is out of range for the balance: stored as -infinity\n"
-       "test.chs:2:89: warning: '1e-999' is out of range for the volume: stored as zero\n",
-       0},
-      {"layer type",
-       "chunk out.chk\n"
-       "picture p { file a.bin ; layertype additive ; layertype glow ; }\n"
-       "}\n",
-       "creating chunk file out.chk - \n"
-       "p : picture a.bin saved. 3+148 bytes\n",
-       "test.chs:2:36: warning: 'additive' is no layer type (normal, light, dark or addition): the layer type keeps its value, but its flag is set; did you mean 'addition'?\n"
-       "test.chs:2:57: warning: 'glow' is no layer type (normal, light, dark or addition): the layer type keeps its value, but its flag is set\n",
-       0},
-      {"properties of the other kind",
-       "chunk out.chk\n"
-       "picture p { file a.bin ; volume 1 ; balance 0 ; loop ; }\n"
-       "wave w { opacity 1 ; colorkey 0 ; sysmem ; }\n"
-       "data d { layertype dark ; }\n"
-       "}\n",
-       "creating chunk file out.chk - \n"
-       "p : picture a.bin saved. 3+148 bytes\n"
-       "w : wave a.bin saved. 3+32 bytes\n"
-       "d : data a.bin saved. 3 bytes\n",
-       "test.chs:2:26: warning: volume is a wave property: in picture 'p' it overwrites the opacity and the colour key (bytes 8 to 15)\n"
-       "test.chs:2:37: warning: balance is a wave property: in picture 'p' it overwrites sysmem and the 4 bytes after it (bytes 16 to 23)\n"
-       "test.chs:2:49: warning: loop is a wave property: in picture 'p' it overwrites bytes 24 to 27, which no picture property uses\n"
-       "test.chs:3:10: warning: opacity is a picture property: in wave 'w' it overwrites the lower half of the volume (bytes 8 to 11)\n"
-       "test.chs:3:22: warning: colour key is a picture property: in wave 'w' it overwrites the upper half of the volume (bytes 12 to 15)\n"
-       "test.chs:3:35: warning: sysmem is a picture property: in wave 'w' it overwrites the lower half of the balance (bytes 16 to 19)\n"
-       "test.chs:4:10: warning: layer type in data 'd': data records carry no properties; the value only carries over to the records after it\n",
-       0},
-      {"files written twice",
-       "chunk out.chk\n"
-       "data a { file a.bin ; }\n"
-       "chunk out.chk\n"
-       "chunk a.bin\n"
-       "}\n",
-       "creating chunk file out.chk - \n"
-       "a : data a.bin saved. 3 bytes\n"
-       "creating chunk file out.chk - \n"
-       "creating chunk file a.bin - \n",
-       "test.chs:3:7: warning: chunk file 'out.chk' was already created by this run: creating it again empties it\n"
-       "test.chs:4:7: warning: 'a.bin' is a source that this run packed: creating a chunk file there empties it\n",
-       0},
-      {"no file statement",
-       "chunk out.chk\n"
-       "data a { }\n"
-       "}\n",
-       "creating chunk file out.chk - \n"
-       "(ID:a) : unable to open file\n"
-       "(ID:a) : unable to open file\n",
-       "test.chs:2:10: error: record 'a' has no source: no 'file' statement came before it\n"
-       "test.chs:3:1: error: record 'a' has no source: no 'file' statement came before it\n",
-       1},
-      {"last word",
-       "chunk out.chk\n"
-       "data a { file a.bin ; }\n"
-       "} end",
-       "creating chunk file out.chk - \n"
-       "a : data a.bin saved. 3 bytes\n",
-       "test.chs:3:3: warning: 'end' is the very last thing in the script and is not read; end the script with a line break\n",
-       0},
-      {"quote left open",
-       "chunk out.chk\n"
-       "data a { file \"a.bin\n",
-       "creating chunk file out.chk - \n",
-       "test.chs:2:15: warning: the script ends inside this quoted text: it has no closing '\"' and is not read\n"
-       "test.chs:2:1: warning: record 'a' is still open at the end of the script and is not written: no '}' ends it\n",
-       0},
-      {"argument missing at the end",
-       "chunk out.chk\n"
-       "data a { file a.bin ; }\n"
-       "}\n"
-       "chunk // next\n",
-       "creating chunk file out.chk - \n"
-       "a : data a.bin saved. 3 bytes\n",
-       "test.chs:4:1: warning: 'chunk' takes an argument, but the script ends after it\n",
-       0},
-      {"comment glued to a word",
-       "chunk out.chk// the output\n"
-       "data a { file a.bin ; }\n"
-       "}\n",
-       "creating chunk file out.chkdata - \n",
-       "test.chs:1:7: warning: a '//' comment right after a word takes the line break with it, so 'out.chkdata' goes on in the next line; put a blank before '//'\n"
-       "test.chs:2:6: warning: 'a' is no statement and is skipped\n",
-       0},
-      {"text in UTF-16",
-       std::string("c\0h\0u\0n\0k\0", 10),
-       "",
-       "test.chs:1:2: warning: a NUL byte ends the script here and the rest is not read; a "
-       "script is 8-bit text, not UTF-16\n",
-       0},
+    {"glued brace",
+     "chunk out.chk\n"
+     "data a { file a.bin}\n"
+     "data b { file b.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "b : data b.bin saved. 2 bytes\n",
+     "test.chs:2:15: warning: '}' glued to 'a.bin' is dropped; put a blank before it\n"
+     "test.chs:3:1: warning: record 'a' is dropped: no '}' ended it before data 'b'\n",
+     0},
+    {"glued semicolon",
+     "chunk out.chk\n"
+     "data a { file a.bin; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n",
+     "test.chs:2:15: warning: ';' glued to 'a.bin' is dropped; put a blank before it\n", 0},
+    {"missing brace",
+     "chunk out.chk\n"
+     "data a { file a.bin ;\n"
+     "data b { file b.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "b : data b.bin saved. 2 bytes\n",
+     "test.chs:3:1: warning: record 'a' is dropped: no '}' ended it before data 'b'\n", 0},
+    {"record open at the end",
+     "chunk out.chk\n"
+     "data a { file a.bin ;\n",
+     "creating chunk file out.chk - \n",
+     "test.chs:2:1: warning: record 'a' is still open at the end of the script and is not written: "
+     "no '}' ends it\n",
+     0},
+    {"chunk while open",
+     "chunk one.chk\n"
+     "data a { file a.bin ;\n"
+     "chunk two.chk\n",
+     "creating chunk file one.chk - \n"
+     "creating chunk file two.chk - \n",
+     "test.chs:3:1: warning: record 'a' is dropped: no '}' ended it before chunk 'two.chk'\n", 0},
+    {"typo of data",
+     "chunk out.chk\n"
+     "dta b { file b.bin ; }\n"
+     "data c { file a.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n",
+     "test.chs:2:1: warning: 'dta' is no statement and is skipped; did you mean 'data'?\n"
+     "test.chs:3:23: error: record 'c' (a.bin) not written: no chunk file is open\n",
+     1},
+    {"typo of file",
+     "chunk out.chk\n"
+     "data a { file a.bin ; }\n"
+     "data b { fiel b.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n"
+     "b : data a.bin saved. 3 bytes\n",
+     "test.chs:3:10: warning: 'fiel' is no statement and is skipped; did you mean 'file'?\n", 0},
+    {"unknown word",
+     "chunk out.chk\n"
+     "data a { file a.bin ; compress ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n",
+     "test.chs:2:23: warning: 'compress' is no statement and is skipped\n", 0},
+    {"block comment left open",
+     "chunk out.chk\n"
+     "data a { file a.bin ; }\n"
+     "/* old records\n"
+     "data b { file b.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n",
+     "test.chs:3:1: warning: the script ends inside this '/*' comment: it has no '*/', so all the "
+     "rest is comment\n",
+     0},
+    {"missing id",
+     "chunk out.chk\n"
+     "picture { file a.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "{ : picture a.bin saved. 3+148 bytes\n",
+     "test.chs:2:9: warning: '{' is taken as the record's id: it is missing\n", 0},
+    {"slash in paths",
+     "chunk build/x.chk\n"
+     "data a { file sub/a.bin ; }\n"
+     "}\n",
+     "creating chunk file build - \n"
+     "(ID:a)sub : unable to open file\n"
+     "(ID:a)sub : unable to open file\n",
+     "test.chs:1:7: warning: '/' ends the word 'build' and is dropped; paths use '\\' between "
+     "folders\n"
+     "test.chs:2:15: warning: '/' ends the word 'sub' and is dropped; paths use '\\' between "
+     "folders\n"
+     "test.chs:2:27: error: cannot open source 'sub': Is a directory\n"
+     "test.chs:3:1: error: cannot open source 'sub': Is a directory\n",
+     1},
+    {"byte order mark",
+     "\xEF\xBB\xBF"  // a UTF-8 byte order mark: no part of the text
+     "dta\n",
+     "", "test.chs:1:1: warning: 'dta' is no statement and is skipped; did you mean 'data'?\n", 0},
+    {"colour keys",
+     "chunk out.chk\n"
+     "picture p { file a.bin ; colorkey #00ff00 ; mask 100000000 ; colorkey 0x ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "p : picture a.bin saved. 3+148 bytes\n",
+     "test.chs:2:35: warning: '#00ff00' is no hexadecimal number: the colour key keeps its value; "
+     "write it without '#'\n"
+     "test.chs:2:50: warning: '100000000' has more than 32 bits: the colour key keeps the lowest "
+     "32, 00000000\n"
+     "test.chs:2:71: warning: only '0' of '0x' is read as the colour key: the rest is ignored\n",
+     0},
+    {"decimals",
+     "chunk out.chk\n"
+     "wave w { file a.bin ; volume 80% ; balance 1,5 ; volume 1e999 ; balance -1e999 ; volume "
+     "1e-999 ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "w : wave a.bin saved. 3+32 bytes\n",
+     "test.chs:2:30: warning: only '80' of '80%' is read as the volume: the rest is ignored\n"
+     "test.chs:2:44: warning: only '1' of '1,5' is read as the balance: the rest is ignored; "
+     "decimals take a '.'\n"
+     "test.chs:2:57: warning: '1e999' is out of range for the volume: stored as infinity\n"
+     "test.chs:2:73: warning: '-1e999' is out of range for the balance: stored as -infinity\n"
+     "test.chs:2:89: warning: '1e-999' is out of range for the volume: stored as zero\n",
+     0},
+    {"layer type",
+     "chunk out.chk\n"
+     "picture p { file a.bin ; layertype additive ; layertype glow ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "p : picture a.bin saved. 3+148 bytes\n",
+     "test.chs:2:36: warning: 'additive' is no layer type (normal, light, dark or addition): the "
+     "layer type keeps its value, but its flag is set; did you mean 'addition'?\n"
+     "test.chs:2:57: warning: 'glow' is no layer type (normal, light, dark or addition): the layer "
+     "type keeps its value, but its flag is set\n",
+     0},
+    {"properties of the other kind",
+     "chunk out.chk\n"
+     "picture p { file a.bin ; volume 1 ; balance 0 ; loop ; }\n"
+     "wave w { opacity 1 ; colorkey 0 ; sysmem ; }\n"
+     "data d { layertype dark ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "p : picture a.bin saved. 3+148 bytes\n"
+     "w : wave a.bin saved. 3+32 bytes\n"
+     "d : data a.bin saved. 3 bytes\n",
+     "test.chs:2:26: warning: volume is a wave property: in picture 'p' it overwrites the opacity "
+     "and the colour key (bytes 8 to 15)\n"
+     "test.chs:2:37: warning: balance is a wave property: in picture 'p' it overwrites sysmem and "
+     "the 4 bytes after it (bytes 16 to 23)\n"
+     "test.chs:2:49: warning: loop is a wave property: in picture 'p' it overwrites bytes 24 to "
+     "27, which no picture property uses\n"
+     "test.chs:3:10: warning: opacity is a picture property: in wave 'w' it overwrites the lower "
+     "half of the volume (bytes 8 to 11)\n"
+     "test.chs:3:22: warning: colour key is a picture property: in wave 'w' it overwrites the "
+     "upper half of the volume (bytes 12 to 15)\n"
+     "test.chs:3:35: warning: sysmem is a picture property: in wave 'w' it overwrites the lower "
+     "half of the balance (bytes 16 to 19)\n"
+     "test.chs:4:10: warning: layer type in data 'd': data records carry no properties; the value "
+     "only carries over to the records after it\n",
+     0},
+    {"files written twice",
+     "chunk out.chk\n"
+     "data a { file a.bin ; }\n"
+     "chunk out.chk\n"
+     "chunk a.bin\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n"
+     "creating chunk file out.chk - \n"
+     "creating chunk file a.bin - \n",
+     "test.chs:3:7: warning: chunk file 'out.chk' was already created by this run: creating it "
+     "again empties it\n"
+     "test.chs:4:7: warning: 'a.bin' is a source that this run packed: creating a chunk file there "
+     "empties it\n",
+     0},
+    {"no file statement",
+     "chunk out.chk\n"
+     "data a { }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "(ID:a) : unable to open file\n"
+     "(ID:a) : unable to open file\n",
+     "test.chs:2:10: error: record 'a' has no source: no 'file' statement came before it\n"
+     "test.chs:3:1: error: record 'a' has no source: no 'file' statement came before it\n",
+     1},
+    {"last word",
+     "chunk out.chk\n"
+     "data a { file a.bin ; }\n"
+     "} end",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n",
+     "test.chs:3:3: warning: 'end' is the very last thing in the script and is not read; end the "
+     "script with a line break\n",
+     0},
+    {"quote left open",
+     "chunk out.chk\n"
+     "data a { file \"a.bin\n",
+     "creating chunk file out.chk - \n",
+     "test.chs:2:15: warning: the script ends inside this quoted text: it has no closing '\"' and "
+     "is not read\n"
+     "test.chs:2:1: warning: record 'a' is still open at the end of the script and is not written: "
+     "no '}' ends it\n",
+     0},
+    {"argument missing at the end",
+     "chunk out.chk\n"
+     "data a { file a.bin ; }\n"
+     "}\n"
+     "chunk // next\n",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n",
+     "test.chs:4:1: warning: 'chunk' takes an argument, but the script ends after it\n", 0},
+    {"comment glued to a word",
+     "chunk out.chk// the output\n"
+     "data a { file a.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chkdata - \n",
+     "test.chs:1:7: warning: a '//' comment right after a word takes the line break with it, so "
+     "'out.chkdata' goes on in the next line; put a blank before '//'\n"
+     "test.chs:2:6: warning: 'a' is no statement and is skipped\n",
+     0},
+    {"text in UTF-16", std::string("c\0h\0u\0n\0k\0", 10), "",
+     "test.chs:1:2: warning: a NUL byte ends the script here and the rest is not read; a "
+     "script is 8-bit text, not UTF-16\n",
+     0},
 };
 
 class Mistakes : public test::ScratchTest, public ::testing::WithParamInterface<MistakeCase> {

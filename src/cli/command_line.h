@@ -21,10 +21,11 @@ struct CommandLine {
   Action action = Action::UsageError;
   std::string scriptPath;   // for Compile
   std::string depfilePath;  // for Compile; empty when no depfile is asked for
-  bool noWarnings = false;        // for Compile: --no-warnings
-  bool warningsAsErrors = false;  // for Compile: --warnings-as-errors
   std::string error;        // for UsageError: one line, empty when there were no arguments
   int optionArguments = 0;  // for Compile: how many arguments the options took
+  // For Compile: --no-warnings, --warnings-as-errors.
+  bool noWarnings = false;
+  bool warningsAsErrors = false;
 };
 
 // Arguments already split (argv without the program name). Options are only

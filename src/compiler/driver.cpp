@@ -92,8 +92,8 @@ void warnAboutTheEnd(Compilation& c, const Statement* withoutArgument) {
   }
   if (c.recordOpen()) {
     c.warnAt(c.pendingOffset, "record " + quoted(c.state.id.data()) +
-                                    " is still open at the end of the script and is not "
-                                    "written: no '}' ends it");
+                                  " is still open at the end of the script and is not "
+                                  "written: no '}' ends it");
   }
 }
 

@@ -107,8 +107,8 @@ bool readDecimalAs(std::string_view text, T& value, NumberNotes& notes) {
   DecimalText number;
   if (!scanDecimal(text, number)) return false;
   notes.number = number.number;
-  notes.textAfter = textAfter(text, static_cast<std::size_t>(number.number.data() - text.data()) +
-                                        number.number.size());
+  notes.textAfter = textAfter(
+      text, static_cast<std::size_t>(number.number.data() - text.data()) + number.number.size());
   T result{};
   const char* first = number.body.data();
   const char* last = first + number.body.size();

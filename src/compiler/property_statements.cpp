@@ -52,12 +52,12 @@ void checkRecordKind(Compilation& c, const Property& property) {
       std::string(chunkfile::kindName(kind)) + " " + quoted(c.state.id.data());
   if (kind == RecordKind::Data) {
     c.warnAtStatement(std::string(property.name) + " in " + record +
-               ": data records carry no properties; the value only carries over to the "
-               "records after it");
+                      ": data records carry no properties; the value only carries over to the "
+                      "records after it");
   } else if (property.owner && *property.owner != kind) {
     c.warnAtStatement(std::string(property.name) + " is a " +
-               std::string(chunkfile::kindName(*property.owner)) + " property: in " + record +
-               " it overwrites " + std::string(property.overwrites));
+                      std::string(chunkfile::kindName(*property.owner)) + " property: in " +
+                      record + " it overwrites " + std::string(property.overwrites));
   }
 }
 
@@ -71,8 +71,8 @@ bool checkNumber(Compilation& c, std::string_view arg, bool read, const NumberNo
     if (arg.starts_with('#')) text += "; write it without '#'";
     c.warnHere(text);
   } else if (notes.textAfter) {
-    std::string text = "only " + quoted(notes.number) + " of " + quoted(arg) +
-                       " is read as the " + std::string(property.name) + ": the rest is ignored";
+    std::string text = "only " + quoted(notes.number) + " of " + quoted(arg) + " is read as the " +
+                       std::string(property.name) + ": the rest is ignored";
     const std::size_t after = notes.number.data() + notes.number.size() - arg.data();
     if (after < arg.size() && arg[after] == ',') text += "; decimals take a '.'";
     c.warnHere(text);
@@ -81,11 +81,9 @@ bool checkNumber(Compilation& c, std::string_view arg, bool read, const NumberNo
 }
 
 template <typename T>
-bool readDecimalArgument(Compilation& c, std::string_view arg, const Property& property,
-                         T& value) {
+bool readDecimalArgument(Compilation& c, std::string_view arg, const Property& property, T& value) {
   NumberNotes notes;
-  if (!checkNumber(c, arg, readDecimal(arg, value, notes), notes, property, "number"))
-    return false;
+  if (!checkNumber(c, arg, readDecimal(arg, value, notes), notes, property, "number")) return false;
   if (notes.outOfRange) {
     const char* stored = value == 0 ? "zero" : value < 0 ? "-infinity" : "infinity";
     c.warnHere(quoted(notes.number) + " is out of range for the " + std::string(property.name) +
@@ -125,8 +123,7 @@ void layerTypeStatement(Compilation& c, std::string_view arg) {
 void opacityStatement(Compilation& c, std::string_view arg) {
   checkRecordKind(c, kOpacity);
   float opacity = 0;
-  if (readDecimalArgument(c, arg, kOpacity, opacity))
-    c.state.props.setF32<prop::kOpacity>(opacity);
+  if (readDecimalArgument(c, arg, kOpacity, opacity)) c.state.props.setF32<prop::kOpacity>(opacity);
   c.state.props.addFlags(chunkfile::PROP_OPACITY);
 }
 
@@ -160,8 +157,7 @@ void volumeStatement(Compilation& c, std::string_view arg) {
 void balanceStatement(Compilation& c, std::string_view arg) {
   checkRecordKind(c, kBalance);
   double balance = 0;
-  if (readDecimalArgument(c, arg, kBalance, balance))
-    c.state.props.setF64<prop::kBalance>(balance);
+  if (readDecimalArgument(c, arg, kBalance, balance)) c.state.props.setF64<prop::kBalance>(balance);
 }
 
 void loopStatement(Compilation& c, std::string_view /*arg*/) {

@@ -124,8 +124,8 @@ void warnIfWrittenBefore(Compilation& c, std::string_view path) {
     c.warnHere("chunk file " + quoted(path) +
                " was already created by this run: creating it again empties it");
   } else if (c.state.sourcesPacked.contains(name)) {
-    c.warnHere(quoted(path) + " is a source that this run packed: creating a chunk file "
-                              "there empties it");
+    c.warnHere(quoted(path) +
+               " is a source that this run packed: creating a chunk file there empties it");
   }
 }
 

@@ -187,7 +187,8 @@ std::size_t ScriptReader::tokenOffset() const {
 
 SourcePosition ScriptReader::positionAt(std::size_t offset) const {
   if (offset == kNoOffset || begin_ == nullptr) return {};
-  const unsigned char* at = begin_ + std::min(offset, static_cast<std::size_t>(scriptEnd_ - begin_));
+  const unsigned char* at =
+      begin_ + std::min(offset, static_cast<std::size_t>(scriptEnd_ - begin_));
   if (countedTo_ == nullptr || at < countedTo_) {
     countedTo_ = begin_;
     lineStart_ = begin_;

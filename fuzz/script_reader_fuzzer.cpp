@@ -176,6 +176,37 @@ std::size_t byteOrderMarkSize(std::string_view input) {
   return input.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
 }
 
+// The token the reader handed out, against the model's.
+void checkToken(const ScriptReader& reader, const char* token, const ModelToken& want,
+                LineCounter& lines, std::size_t index) {
+  const std::size_t length = reader.tokenSize();
+  if (length > ScriptReader::kMaxTokenSize) fail("token longer than 255 bytes", index);
+  if (token[length] != '\0' || std::strlen(token) != length)
+    fail("token not NUL-terminated", index);
+  if (reader.token() != std::string_view(token, length)) fail("token() differs", index);
+  if (want.bytes != reader.token()) fail("token bytes differ from the model", index);
+  if (want.cut != reader.tokenWasCut()) fail("cut flag differs from the model", index);
+  if (want.dropped != reader.droppedByte()) fail("dropped byte differs from the model", index);
+  if (want.joined != reader.joinedAcrossLine()) fail("joined flag differs from the model", index);
+  if (want.start != reader.tokenOffset()) fail("offset differs", index);
+  const SourcePosition got = reader.tokenPosition();
+  const SourcePosition at = lines.positionOf(want.start);
+  if (got.line != at.line || got.column != at.column) fail("position differs", index);
+}
+
+// What the reader says the end of the text cut off, against the model.
+// `nulByte` is where a NUL byte ended the text early, if one did.
+void checkTextEnd(const ScriptReader& reader, const ModelEnd& want, std::size_t nulByte,
+                  std::size_t tokenIndex) {
+  const ScriptReader::TextEnd& end = reader.textEnd();
+  if (end.droppedToken != want.droppedToken) fail("dropped token differs", tokenIndex);
+  if (end.droppedToken != ScriptReader::kNoOffset && reader.droppedText() != want.droppedBytes)
+    fail("dropped token's bytes differ", tokenIndex);
+  if (end.openQuote != want.openQuote) fail("open quote differs", tokenIndex);
+  if (end.openComment != want.openComment) fail("open comment differs", tokenIndex);
+  if (end.nulByte != nulByte) fail("NUL byte differs", tokenIndex);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -184,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // after a byte order mark and before the first NUL.
   const std::string_view text = input.substr(0, input.find('\0')).substr(byteOrderMarkSize(input));
   const bool nulInside = text.size() + byteOrderMarkSize(input) < input.size();
+  const std::size_t nulByte = nulInside ? text.size() : ScriptReader::kNoOffset;
   const Model model = modelTokens(text);
   const std::vector<ModelToken>& expected = model.tokens;
 
@@ -192,35 +224,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t index = 0;
   while (const char* token = reader.nextToken()) {
     if (index >= expected.size()) fail("the reader gives more tokens than the text holds", index);
-    const ModelToken& want = expected[index];
-    const std::size_t length = reader.tokenSize();
-    if (length > ScriptReader::kMaxTokenSize) fail("token longer than 255 bytes", index);
-    if (token[length] != '\0' || std::strlen(token) != length)
-      fail("token not NUL-terminated", index);
-    if (reader.token() != std::string_view(token, length)) fail("token() differs", index);
-    if (want.bytes != reader.token()) fail("token bytes differ from the model", index);
-    if (want.cut != reader.tokenWasCut()) fail("cut flag differs from the model", index);
-    if (want.dropped != reader.droppedByte()) fail("dropped byte differs from the model", index);
-    if (want.joined != reader.joinedAcrossLine()) fail("joined flag differs from the model", index);
-    if (want.start != reader.tokenOffset()) fail("offset differs", index);
-    const SourcePosition got = reader.tokenPosition();
-    const SourcePosition at = lines.positionOf(want.start);
-    if (got.line != at.line || got.column != at.column) fail("position differs", index);
+    checkToken(reader, token, expected[index], lines, index);
     ++index;
   }
   if (index != expected.size()) fail("the reader stops before the model", index);
   // Once stopped, it stays stopped, and what the end cut off stays known.
   for (int again = 0; again < 2; ++again) {
     if (reader.nextToken() != nullptr) fail("a token after the end", index);
-    const ScriptReader::TextEnd& end = reader.textEnd();
-    if (end.droppedToken != model.end.droppedToken) fail("dropped token differs", index);
-    if (end.droppedToken != ScriptReader::kNoOffset &&
-        reader.droppedText() != model.end.droppedBytes)
-      fail("dropped token's bytes differ", index);
-    if (end.openQuote != model.end.openQuote) fail("open quote differs", index);
-    if (end.openComment != model.end.openComment) fail("open comment differs", index);
-    if (end.nulByte != (nulInside ? text.size() : ScriptReader::kNoOffset))
-      fail("NUL byte differs", index);
+    checkTextEnd(reader, model.end, nulByte, index);
   }
   return 0;
 }

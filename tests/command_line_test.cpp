@@ -125,10 +125,6 @@ TEST(ParseCommandLine, WarningOptions) {
   EXPECT_TRUE(asErrors.warningsAsErrors);
   EXPECT_FALSE(asErrors.noWarnings);
   EXPECT_EQ(asErrors.scriptPath, "s.chs --no-warnings");
-
-  const CommandLine both = parse({"--no-warnings", "--warnings-as-errors", "s.chs"});
-  EXPECT_EQ(both.action, CommandLine::Action::UsageError);
-  EXPECT_EQ(both.error, "options '--no-warnings' and '--warnings-as-errors' exclude each other");
 }
 
 // On Windows the script path is the raw command line after the program name

@@ -347,7 +347,8 @@ TEST_F(Clean, GoldenScriptsWarnOnlyAboutTheirMistakes) {
 }
 
 // --no-warnings prints none; --warnings-as-errors prints them as errors and
-// fails the run. Standard output and the chunk file stay the same.
+// fails the run, unless --no-warnings leaves none. Standard output and the
+// chunk file stay the same.
 TEST(WarningOptions, HideOrTurnWarningsIntoErrors) {
   test::TempDir dir;
   test::writeFile(dir.path() / "a.bin", "abc");
@@ -363,14 +364,16 @@ TEST(WarningOptions, HideOrTurnWarningsIntoErrors) {
       {{"s.chs"}, "s.chs:3:1: warning: " + text, 0},
       {{"--no-warnings", "s.chs"}, "", 0},
       {{"--warnings-as-errors", "s.chs"}, "s.chs:3:1: error: " + text, 1},
+      {{"--warnings-as-errors", "--no-warnings", "s.chs"}, "", 0},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[0] + " " + c.args[1] : c.args[0]);
     fs::remove(dir.path() / "out.chk");
     auto r = test::runChunkc(c.args, dir.path());
-    EXPECT_EQ(r.err, c.err) << c.args[0];
-    EXPECT_EQ(r.out, out) << c.args[0];
-    EXPECT_EQ(r.status, c.status) << c.args[0];
-    EXPECT_EQ(test::readFile(dir.path() / "out.chk").size(), 4U + 264 + 3) << c.args[0];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(test::readFile(dir.path() / "out.chk").size(), 4U + 264 + 3);
   }
 }
 

@@ -49,6 +49,19 @@ bool startsWithDashes(const char* arg) {
   return arg[0] == '-' && arg[1] == '-';
 }
 
+// Sets what a warning option asks for; false for any other option.
+bool takeWarningOption(const char* option, CommandLine& result) {
+  if (std::strcmp(option, "--no-warnings") == 0) {
+    result.noWarnings = true;
+    return true;
+  }
+  if (std::strcmp(option, "--warnings-as-errors") == 0) {
+    result.warningsAsErrors = true;
+    return true;
+  }
+  return false;
+}
+
 CommandLine usageError(std::string error) {
   CommandLine result;
   result.action = CommandLine::Action::UsageError;
@@ -81,19 +94,10 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       result.depfilePath = argv[i++];
       continue;
     }
-    if (std::strcmp(option, "--no-warnings") == 0) {
-      result.noWarnings = true;
-      continue;
-    }
-    if (std::strcmp(option, "--warnings-as-errors") == 0) {
-      result.warningsAsErrors = true;
-      continue;
-    }
+    if (takeWarningOption(option, result)) continue;
     return usageError(std::string("unknown option '") + option +
                       "' (a script whose name starts with '--' is given after '--')");
   }
-  if (result.noWarnings && result.warningsAsErrors)
-    return usageError("options '--no-warnings' and '--warnings-as-errors' exclude each other");
   if (i == argc) return usageError("no script given");
   result.action = CommandLine::Action::Compile;
   result.optionArguments = i;
@@ -105,7 +109,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 const char* usageText() {
-  return "usage: chunkc [--depfile FILE] [--no-warnings | --warnings-as-errors]\n"
+  return "usage: chunkc [--depfile FILE] [--no-warnings] [--warnings-as-errors]\n"
          "              [--] SCRIPT\n"
          "\n"
          "Packs the files that SCRIPT names into chunk files.\n"
@@ -120,6 +124,7 @@ const char* usageText() {
          "  --no-warnings   print no warnings\n"
          "  --warnings-as-errors\n"
          "                  print warnings as errors, which make the exit status 1\n"
+         "                  (--no-warnings wins: then there are none)\n"
          "  --              end of the options\n"
          "\n"
          "Messages go to standard output, errors and warnings (likely mistakes in\n"

@@ -30,8 +30,8 @@ struct CommandLine {
 
 // Arguments already split (argv without the program name). Options are only
 // recognised at the start: --help, --version, --depfile FILE,
-// --no-warnings, --warnings-as-errors (not both) and -- (the end of the
-// options); any other leading argument that starts with "--" is a usage
+// --no-warnings, --warnings-as-errors (which --no-warnings overrides) and --
+// (the end of the options); any other leading argument that starts with "--" is a usage
 // error. The script path is the rest of the arguments joined with
 // single spaces, so `chunkc a b` reads "a b".
 CommandLine parseCommandLine(int argc, const char* const* argv);

@@ -63,6 +63,10 @@ struct Compilation {
 
   // Where the statement being run stands in the script (its keyword).
   std::size_t statementOffset = ScriptReader::kNoOffset;
+  // Tokens read so far, and the number of one that gets no warning for being
+  // no keyword (0 for none), as it most likely belongs to the token before.
+  std::size_t tokensRead = 0;
+  std::size_t quietToken = 0;
   // The pending record as warnings see it: where this script started it
   // (kNoOffset for none), and whether a '}' already tried to write it and
   // said why it could not (then nothing more is said about it).

@@ -17,10 +17,17 @@ std::string quoted(std::string_view text) {
   return result;
 }
 
-// Warns about what the token last read lost at its end: a glued byte, or
-// the line break between two words that a "//" comment took.
-void warnAboutTokenEnd(Compilation& c) {
+// Reports what the reader noted of the token last read: an error for one
+// that had to be cut, a warning for a glued byte it lost or for the line
+// break between two words that a "//" comment took. After a word that a '/'
+// cut, the next token is most likely the rest of the path: it gets no
+// warning for being no keyword.
+void reportTokenNotes(Compilation& c) {
   const ScriptReader& r = c.reader;
+  if (r.tokenWasCut()) {
+    c.errorHere("token longer than " + std::to_string(ScriptReader::kMaxTokenSize) +
+                " bytes; cut to its first " + std::to_string(ScriptReader::kMaxTokenSize));
+  }
   if (r.joinedAcrossLine()) {
     c.warnHere("a '//' comment right after a word takes the line break with it, so " +
                quoted(r.token()) + " goes on in the next line; put a blank before '//'");
@@ -29,38 +36,37 @@ void warnAboutTokenEnd(Compilation& c) {
   if (dropped == '/') {
     c.warnHere("'/' ends the word " + quoted(r.token()) +
                " and is dropped; paths use '\\' between folders");
+    c.quietToken = c.tokensRead + 1;
   } else if (dropped != 0) {
     c.warnHere(quoted(std::string_view(&dropped, 1)) + " glued to " + quoted(r.token()) +
                " is dropped; put a blank before it");
   }
 }
 
-// The next token, with an error for one that had to be cut and a warning
-// for what it lost.
+// The next token, with what the reader noted of it reported.
 const char* nextToken(Compilation& c) {
   const char* token = c.reader.nextToken();
   if (token == nullptr) return nullptr;
-  if (c.reader.tokenWasCut()) {
-    c.errorHere("token longer than " + std::to_string(ScriptReader::kMaxTokenSize) +
-                " bytes; cut to its first " + std::to_string(ScriptReader::kMaxTokenSize));
-  }
-  if (c.reader.droppedByte() != 0 || c.reader.joinedAcrossLine()) warnAboutTokenEnd(c);
+  ++c.tokensRead;
+  if (c.reader.tokenHasNotes()) reportTokenNotes(c);
   return token;
 }
 
-// Warns about a word that stands where a statement belongs. Returns whether
-// it looks like a keyword that takes an argument: that argument most likely
-// comes next.
-bool warnAboutNoStatement(Compilation& c) {
+// Warns about a word that stands where a statement belongs, unless it is
+// the rest of a path or the argument of a misspelt keyword, or was cut (it
+// has had its error).
+void warnAboutNoStatement(Compilation& c) {
+  if (c.tokensRead == c.quietToken || c.reader.tokenWasCut()) return;
   const std::string_view word = c.reader.token();
   const Statement* guess = nearMissStatement(word);
   if (guess == nullptr) {
     c.warnHere(quoted(word) + " is no statement and is skipped");
-    return false;
+    return;
   }
   c.warnHere(quoted(word) + " is no statement and is skipped; did you mean " +
              quoted(guess->keyword) + "?");
-  return guess->takesArgument;
+  // The argument it seems to take most likely comes next.
+  if (guess->takesArgument) c.quietToken = c.tokensRead + 1;
 }
 
 // Warns about what the end of the script cut off. `withoutArgument` is the
@@ -106,18 +112,11 @@ void closeChunkFile(Compilation& c) {
 
 void compileScript(CompilerState& state, ScriptReader& reader, Diagnostics& diagnostics) {
   Compilation c{state, reader, diagnostics};
-  // After a word that a '/' cut, or a misspelt keyword that takes an
-  // argument, the next token is most likely the rest of the path or that
-  // argument: being no keyword, it is skipped without a warning of its own.
-  bool quiet = false;
   const Statement* withoutArgument = nullptr;
   while (nextToken(c) != nullptr) {
-    const bool wasQuiet = quiet;
-    quiet = reader.droppedByte() == '/';
     const Statement* statement = findStatement(reader.token());
     if (statement == nullptr) {
-      // A token that was cut has had its error already.
-      if (!wasQuiet && !reader.tokenWasCut() && warnAboutNoStatement(c)) quiet = true;
+      warnAboutNoStatement(c);
       continue;
     }
     c.statementOffset = reader.tokenOffset();
@@ -128,7 +127,6 @@ void compileScript(CompilerState& state, ScriptReader& reader, Diagnostics& diag
         break;
       }
       arg = reader.token();
-      quiet = reader.droppedByte() == '/';
     }
     statement->run(c, arg);
   }

@@ -125,19 +125,19 @@ bool readDecimalAs(std::string_view text, T& value, NumberNotes& notes) {
 
 }  // namespace
 
-bool readDecimal(std::string_view text, float& value) {
-  NumberNotes notes;
-  return readDecimalAs(text, value, notes);
-}
-bool readDecimal(std::string_view text, double& value) {
-  NumberNotes notes;
-  return readDecimalAs(text, value, notes);
-}
 bool readDecimal(std::string_view text, float& value, NumberNotes& notes) {
   return readDecimalAs(text, value, notes);
 }
 bool readDecimal(std::string_view text, double& value, NumberNotes& notes) {
   return readDecimalAs(text, value, notes);
+}
+bool readDecimal(std::string_view text, float& value) {
+  NumberNotes notes;
+  return readDecimal(text, value, notes);
+}
+bool readDecimal(std::string_view text, double& value) {
+  NumberNotes notes;
+  return readDecimal(text, value, notes);
 }
 
 bool readHex32(std::string_view text, std::uint32_t& value) {
@@ -164,15 +164,14 @@ bool readHex32(std::string_view text, std::uint32_t& value, NumberNotes& notes) 
     i += 2;
   }
   if (hexValue(at(text, i)) < 0) return false;
+  const std::size_t digits = i;
   std::uint32_t result = 0;
-  int significantDigits = 0;
-  for (int digit; (digit = hexValue(at(text, i))) >= 0; ++i) {
-    if (digit != 0 || significantDigits != 0) ++significantDigits;
+  for (int digit; (digit = hexValue(at(text, i))) >= 0; ++i)
     result = (result << 4) | static_cast<std::uint32_t>(digit);  // wraps modulo 2^32
-  }
   value = negative ? 0U - result : result;
   notes.number = text.substr(numberStart, i - numberStart);
   notes.textAfter = textAfter(text, i);
-  notes.outOfRange = significantDigits > 8;
+  notes.outOfRange = i - digits > 8 && text.substr(digits, i - digits - 8).find_first_not_of('0') !=
+                                           std::string_view::npos;
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "compiler/number_reader.h"
 #include "compiler/statements.h"
@@ -43,8 +44,8 @@ constexpr Property kBalance{"balance", RecordKind::Wave,
 constexpr Property kLoop{"loop", RecordKind::Wave,
                          "bytes 24 to 27, which no picture property uses"};
 
-// Warns when the open record is not of a kind that `property` belongs to.
-// With no record open the value is set ahead for the records to come.
+// Warns about a property set inside an open record that it does not belong
+// to. With no record open the value is set ahead for the records to come.
 void checkRecordKind(Compilation& c, const Property& property) {
   if (!c.recordOpen()) return;
   const RecordKind kind = *c.state.pending;
@@ -61,35 +62,46 @@ void checkRecordKind(Compilation& c, const Property& property) {
   }
 }
 
-// Warns about what a number reader passed over in `arg`, a `number` (as
-// "number" or "hexadecimal number"). Returns `read`.
-bool checkNumber(Compilation& c, std::string_view arg, bool read, const NumberNotes& notes,
-                 const Property& property, std::string_view number) {
+// Warns about a number argument that was not read whole: none at all, text
+// after it, or a value out of range (`stored` is what was stored then).
+template <typename T>
+void warnAboutNumber(Compilation& c, std::string_view arg, bool read, const NumberNotes& notes,
+                     const Property& property, T stored) {
+  constexpr bool kHex = std::is_same_v<T, std::uint32_t>;
+  const std::string field(property.name);
   if (!read) {
-    std::string text = quoted(arg) + " is no " + std::string(number) + ": the " +
-                       std::string(property.name) + " keeps its value";
+    std::string text = quoted(arg) + (kHex ? " is no hexadecimal number" : " is no number") +
+                       ": the " + field + " keeps its value";
     if (arg.starts_with('#')) text += "; write it without '#'";
     c.warnHere(text);
-  } else if (notes.textAfter) {
+    return;
+  }
+  if (notes.textAfter) {
     std::string text = "only " + quoted(notes.number) + " of " + quoted(arg) + " is read as the " +
-                       std::string(property.name) + ": the rest is ignored";
-    const std::size_t after = notes.number.data() + notes.number.size() - arg.data();
+                       field + ": the rest is ignored";
+    const auto after =
+        static_cast<std::size_t>(notes.number.data() - arg.data()) + notes.number.size();
     if (after < arg.size() && arg[after] == ',') text += "; decimals take a '.'";
     c.warnHere(text);
   }
-  return read;
+  if (!notes.outOfRange) return;
+  if constexpr (kHex) {
+    char lowest[9];
+    (void)std::snprintf(lowest, sizeof lowest, "%08x", static_cast<unsigned>(stored));
+    c.warnHere(quoted(notes.number) + " has more than 32 bits: the " + field +
+               " keeps the lowest 32, " + lowest);
+  } else {
+    const char* instead = stored == 0 ? "zero" : stored < 0 ? "-infinity" : "infinity";
+    c.warnHere(quoted(notes.number) + " is out of range for the " + field + ": stored as " +
+               instead);
+  }
 }
 
 template <typename T>
-bool readDecimalArgument(Compilation& c, std::string_view arg, const Property& property, T& value) {
-  NumberNotes notes;
-  if (!checkNumber(c, arg, readDecimal(arg, value, notes), notes, property, "number")) return false;
-  if (notes.outOfRange) {
-    const char* stored = value == 0 ? "zero" : value < 0 ? "-infinity" : "infinity";
-    c.warnHere(quoted(notes.number) + " is out of range for the " + std::string(property.name) +
-               ": stored as " + stored);
-  }
-  return true;
+void checkNumber(Compilation& c, std::string_view arg, bool read, const NumberNotes& notes,
+                 const Property& property, T stored) {
+  if (read && !notes.textAfter && !notes.outOfRange) return;  // read whole, as nearly always
+  warnAboutNumber(c, arg, read, notes, property, stored);
 }
 
 }  // namespace
@@ -123,24 +135,21 @@ void layerTypeStatement(Compilation& c, std::string_view arg) {
 void opacityStatement(Compilation& c, std::string_view arg) {
   checkRecordKind(c, kOpacity);
   float opacity = 0;
-  if (readDecimalArgument(c, arg, kOpacity, opacity)) c.state.props.setF32<prop::kOpacity>(opacity);
+  NumberNotes notes;
+  const bool read = readDecimal(arg, opacity, notes);
+  if (read) c.state.props.setF32<prop::kOpacity>(opacity);
   c.state.props.addFlags(chunkfile::PROP_OPACITY);
+  checkNumber(c, arg, read, notes, kOpacity, opacity);
 }
 
 void colorKeyStatement(Compilation& c, std::string_view arg) {
   checkRecordKind(c, kColorKey);
   std::uint32_t key = 0;
   NumberNotes notes;
-  if (checkNumber(c, arg, readHex32(arg, key, notes), notes, kColorKey, "hexadecimal number")) {
-    c.state.props.setU32<prop::kColorKey>(key);
-    if (notes.outOfRange) {
-      char lowest[9];
-      (void)std::snprintf(lowest, sizeof lowest, "%08x", static_cast<unsigned>(key));
-      c.warnHere(quoted(notes.number) + " has more than 32 bits: the colour key keeps the " +
-                 "lowest 32, " + lowest);
-    }
-  }
+  const bool read = readHex32(arg, key, notes);
+  if (read) c.state.props.setU32<prop::kColorKey>(key);
   c.state.props.addFlags(chunkfile::PROP_COLORKEY);
+  checkNumber(c, arg, read, notes, kColorKey, key);
 }
 
 void sysMemStatement(Compilation& c, std::string_view /*arg*/) {
@@ -151,13 +160,19 @@ void sysMemStatement(Compilation& c, std::string_view /*arg*/) {
 void volumeStatement(Compilation& c, std::string_view arg) {
   checkRecordKind(c, kVolume);
   double volume = 0;
-  if (readDecimalArgument(c, arg, kVolume, volume)) c.state.props.setF64<prop::kVolume>(volume);
+  NumberNotes notes;
+  const bool read = readDecimal(arg, volume, notes);
+  if (read) c.state.props.setF64<prop::kVolume>(volume);
+  checkNumber(c, arg, read, notes, kVolume, volume);
 }
 
 void balanceStatement(Compilation& c, std::string_view arg) {
   checkRecordKind(c, kBalance);
   double balance = 0;
-  if (readDecimalArgument(c, arg, kBalance, balance)) c.state.props.setF64<prop::kBalance>(balance);
+  NumberNotes notes;
+  const bool read = readDecimal(arg, balance, notes);
+  if (read) c.state.props.setF64<prop::kBalance>(balance);
+  checkNumber(c, arg, read, notes, kBalance, balance);
 }
 
 void loopStatement(Compilation& c, std::string_view /*arg*/) {

@@ -28,7 +28,7 @@ std::string quoted(std::string_view text) {
 // A statement's argument is the next token whatever it is: a lone ';', '{'
 // or '}' there means the script left the argument out.
 void warnIfArgumentMissing(Compilation& c, std::string_view arg, std::string_view what) {
-  if (arg == ";" || arg == "{" || arg == "}") {
+  if (arg.size() == 1 && (arg[0] == ';' || arg[0] == '{' || arg[0] == '}')) {
     c.warnHere(quoted(arg) + " is taken as the " + std::string(what) + ": it is missing");
   }
 }

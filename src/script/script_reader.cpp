@@ -69,7 +69,7 @@ void ScriptReader::start(std::size_t size) {
 
 void ScriptReader::append(unsigned char c) {
   if (len_ == kMaxTokenSize) {
-    cut_ = true;
+    notes_ |= kCut;
     return;
   }
   token_[len_++] = static_cast<char>(c);
@@ -109,9 +109,7 @@ const char* ScriptReader::nextToken() {
   if (!text_) return nullptr;
   const unsigned char* p = cur_;
   len_ = 0;
-  cut_ = false;
-  dropped_ = 0;
-  joined_ = false;
+  notes_ = 0;
   tokenStart_ = nullptr;
   const unsigned char* openQuote = nullptr;  // inside quotes: where they opened
   for (;;) {
@@ -163,7 +161,7 @@ const char* ScriptReader::nextToken() {
           p = q + 1;
           // A word before the comment goes on if the next line starts at once.
           if (len_ != 0 && openQuote == nullptr && classOf(*p) != Blank && classOf(*p) != End)
-            joined_ = true;
+            notes_ |= kJoined;
           break;
         }
         [[fallthrough]];  // a lone slash is punctuation
@@ -173,16 +171,14 @@ const char* ScriptReader::nextToken() {
           token_[0] = static_cast<char>(ch);
           len_ = 1;
         } else {
-          dropped_ = static_cast<char>(ch);  // glued to a word, it ends the word and is lost
+          // Glued to a word, it ends the word and is lost.
+          dropped_ = static_cast<char>(ch);
+          notes_ |= kDropped;
         }
         cur_ = p;
         return finishToken();
     }
   }
-}
-
-std::size_t ScriptReader::tokenOffset() const {
-  return tokenStart_ == nullptr ? kNoOffset : static_cast<std::size_t>(tokenStart_ - begin_);
 }
 
 SourcePosition ScriptReader::positionAt(std::size_t offset) const {

@@ -53,17 +53,21 @@ class ScriptReader {
   std::size_t tokenSize() const { return len_; }
   std::string_view token() const { return {token_, len_}; }
   // Whether it was longer than kMaxTokenSize and so cut.
-  bool tokenWasCut() const { return cut_; }
+  bool tokenWasCut() const { return (notes_ & kCut) != 0; }
   // Where its first byte stands in the script, as an offset (kNoOffset past
   // the last token) and as a line and column ({0, 0} past the last token).
-  std::size_t tokenOffset() const;
+  std::size_t tokenOffset() const {
+    return tokenStart_ == nullptr ? kNoOffset : static_cast<std::size_t>(tokenStart_ - begin_);
+  }
   SourcePosition tokenPosition() const { return positionAt(tokenOffset()); }
   // The byte that ended it and was dropped: ';', '{' or '}' glued to it, or
   // a '/' that starts no comment; 0 when none was.
-  char droppedByte() const { return dropped_; }
+  char droppedByte() const { return (notes_ & kDropped) != 0 ? dropped_ : '\0'; }
   // Whether a "//" comment inside it ended at a line break that the next
   // line's first byte follows straight away, so the word went on there.
-  bool joinedAcrossLine() const { return joined_; }
+  bool joinedAcrossLine() const { return (notes_ & kJoined) != 0; }
+  // Whether any of the three above holds: one test for the usual token.
+  bool tokenHasNotes() const { return notes_ != 0; }
 
   // What the end of the text cut off, known once nextToken() gave null.
   // Offsets are kNoOffset where there was nothing of the kind.
@@ -98,9 +102,10 @@ class ScriptReader {
   const unsigned char* cur_ = nullptr;        // next byte to examine
   char token_[kMaxTokenSize + 1] = {};
   std::size_t len_ = 0;
-  bool cut_ = false;
-  char dropped_ = 0;
-  bool joined_ = false;
+  // Of the token last handed out: kCut, kDropped, kJoined.
+  enum : unsigned char { kCut = 1, kDropped = 2, kJoined = 4 };
+  unsigned char notes_ = 0;
+  char dropped_ = 0;  // when kDropped
   const unsigned char* tokenStart_ = nullptr;
   bool ended_ = false;
   TextEnd end_;

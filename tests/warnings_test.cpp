@@ -196,15 +196,21 @@ const MistakeCase kMistakes[] = {
      "chunk out.chk\n"
      "data a { file a.bin ; }\n"
      "chunk out.chk\n"
+     "data b { file b.bin ; }\n"
      "chunk a.bin\n"
+     "chunk b.bin\n"
      "}\n",
      "creating chunk file out.chk - \n"
      "a : data a.bin saved. 3 bytes\n"
      "creating chunk file out.chk - \n"
-     "creating chunk file a.bin - \n",
+     "b : data b.bin saved. 2 bytes\n"
+     "creating chunk file a.bin - \n"
+     "creating chunk file b.bin - \n",
      "test.chs:3:7: warning: chunk file 'out.chk' was already created by this run: creating it "
      "again empties it\n"
-     "test.chs:4:7: warning: 'a.bin' is a source that this run packed: creating a chunk file there "
+     "test.chs:5:7: warning: 'a.bin' is a source that this run packed: creating a chunk file there "
+     "empties it\n"
+     "test.chs:6:7: warning: 'b.bin' is a source that this run packed: creating a chunk file there "
      "empties it\n",
      0},
     {"no file statement",

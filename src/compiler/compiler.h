@@ -7,13 +7,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 
 #include "chunkfile/format.h"
 #include "compiler/chunk_file_writer.h"
 #include "compiler/dependency_log.h"
 #include "compiler/diagnostics.h"
 #include "compiler/property_block.h"
+#include "compiler/written_paths.h"
 #include "platform/file_system.h"
 #include "script/script_reader.h"
 
@@ -43,11 +43,10 @@ struct CompilerState {
   // The script, every source opened or tried and every chunk file created.
   DependencyLog dependencies;
 
-  // What warnings need to know of the run so far, by path as the script
-  // names it: the chunk files created and the sources packed, which a later
-  // chunk statement would empty; and whether any file statement came yet.
-  std::unordered_set<std::string> chunkFilesCreated;
-  std::unordered_set<std::string> sourcesPacked;
+  // What warnings need to know of the run so far: the chunk files created
+  // and the sources packed, which a later chunk statement would empty; and
+  // whether any file statement came yet.
+  WrittenPaths written;
   bool fileGiven = false;
 };
 

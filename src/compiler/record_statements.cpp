@@ -33,17 +33,19 @@ void warnIfArgumentMissing(Compilation& c, std::string_view arg, std::string_vie
   }
 }
 
-// Warns that the record still open is dropped, for `why`.
-void warnIfRecordDropped(Compilation& c, const std::string& why) {
+// Warns that the record still open is dropped by the statement being run,
+// `keyword` with its argument.
+void warnIfRecordDropped(Compilation& c, std::string_view keyword, std::string_view arg) {
   if (c.recordOpen()) {
     c.warnAtStatement("record " + quoted(c.state.id.data()) +
-                      " is dropped: no '}' ended it before " + why);
+                      " is dropped: no '}' ended it before " + std::string(keyword) + " " +
+                      quoted(arg));
   }
 }
 
 void startRecord(Compilation& c, RecordKind kind, std::string_view id) {
   warnIfArgumentMissing(c, id, "record's id");
-  warnIfRecordDropped(c, std::string(chunkfile::kindName(kind)) + " " + quoted(id));
+  warnIfRecordDropped(c, chunkfile::kindName(kind), id);
   c.state.pending = kind;
   c.pendingOffset = c.statementOffset;
   c.pendingTried = false;
@@ -113,17 +115,16 @@ void endRecord(Compilation& c, RecordKind kind) {
     return;
   }
   c.diagnostics.print(savedMessage(id, kind, path, size));
-  s.sourcesPacked.emplace(path);
+  s.written.addSource(path);
 }
 
 // Warns when the chunk file about to be created is a file that this run
 // wrote already: creating it empties it.
 void warnIfWrittenBefore(Compilation& c, std::string_view path) {
-  const std::string name(path);
-  if (c.state.chunkFilesCreated.contains(name)) {
+  if (c.state.written.isChunkFile(path)) {
     c.warnHere("chunk file " + quoted(path) +
                " was already created by this run: creating it again empties it");
-  } else if (c.state.sourcesPacked.contains(name)) {
+  } else if (c.state.written.isSource(path)) {
     c.warnHere(quoted(path) +
                " is a source that this run packed: creating a chunk file there empties it");
   }
@@ -134,7 +135,7 @@ void warnIfWrittenBefore(Compilation& c, std::string_view path) {
 void chunkStatement(Compilation& c, std::string_view arg) {
   CompilerState& s = c.state;
   warnIfArgumentMissing(c, arg, "chunk file's path");
-  warnIfRecordDropped(c, "chunk " + quoted(arg));
+  warnIfRecordDropped(c, "chunk", arg);
   warnIfWrittenBefore(c, arg);
   std::string error;
   if (!s.out.close(error)) c.errorHere(error);
@@ -144,7 +145,7 @@ void chunkStatement(Compilation& c, std::string_view arg) {
   s.pending.reset();
   if (opened && s.dependencies.recording())
     s.dependencies.addOutput(platform::nativePath(arg.data()));
-  if (opened) s.chunkFilesCreated.emplace(arg);
+  if (opened) s.written.addChunkFile(arg);
   if (!created) c.errorHere(error);
 }
 

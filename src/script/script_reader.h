@@ -96,10 +96,12 @@ class ScriptReader {
   const char* stop(const unsigned char* at, const unsigned char* openQuote,
                    const unsigned char* openComment);
 
-  std::unique_ptr<char[]> text_;              // the script and one NUL after it
-  const unsigned char* begin_ = nullptr;      // the first byte of the text proper
-  const unsigned char* scriptEnd_ = nullptr;  // the NUL after the whole script
-  const unsigned char* cur_ = nullptr;        // next byte to examine
+  std::unique_ptr<char[]> text_;          // the script and one NUL after it
+  const unsigned char* begin_ = nullptr;  // the first byte of the text proper
+  // The NUL after the whole script: the text ends at its first NUL, and one
+  // before this one ended it early.
+  const unsigned char* scriptEnd_ = nullptr;
+  const unsigned char* cur_ = nullptr;  // next byte to examine
   char token_[kMaxTokenSize + 1] = {};
   std::size_t len_ = 0;
   // Of the token last handed out: kCut, kDropped, kJoined.

@@ -72,6 +72,10 @@ struct Compilation {
   std::size_t pendingOffset = ScriptReader::kNoOffset;
   bool pendingTried = false;
 
+  // Whether warnings are looked for: with --no-warnings they are not, so a
+  // script full of mistakes runs no slower than before there were warnings.
+  bool wantsWarnings() const { return diagnostics.printsWarnings(); }
+
   // Whether a record that this script started waits for its '}'.
   bool recordOpen() const {
     return state.pending && pendingOffset != ScriptReader::kNoOffset && !pendingTried;

@@ -37,12 +37,12 @@ class Diagnostics {
   // warning changes nothing of the run but this line (and, as an error, the
   // exit status).
   void warningAt(SourcePosition where, std::string_view text);
-  // Whether warnings are printed at all: a caller may skip the work of
-  // phrasing one when they are not.
+  // Whether warnings are printed at all: when they are not, callers skip the
+  // work of finding and phrasing them.
   bool printsWarnings() const { return warnings_ != WarningMode::Hide; }
 
   std::size_t errorCount() const { return errorCount_; }
-  // Every warning, printed or not, as an error or not.
+  // Every warning given, as a warning or as an error.
   std::size_t warningCount() const { return warningCount_; }
 
  private:

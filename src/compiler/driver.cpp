@@ -28,6 +28,7 @@ void reportTokenNotes(Compilation& c) {
     c.errorHere("token longer than " + std::to_string(ScriptReader::kMaxTokenSize) +
                 " bytes; cut to its first " + std::to_string(ScriptReader::kMaxTokenSize));
   }
+  if (!c.wantsWarnings()) return;
   if (r.joinedAcrossLine()) {
     c.warnHere("a '//' comment right after a word takes the line break with it, so " +
                quoted(r.token()) + " goes on in the next line; put a blank before '//'");
@@ -56,7 +57,7 @@ const char* nextToken(Compilation& c) {
 // the rest of a path or the argument of a misspelt keyword, or was cut (it
 // has had its error).
 void warnAboutNoStatement(Compilation& c) {
-  if (c.tokensRead == c.quietToken || c.reader.tokenWasCut()) return;
+  if (!c.wantsWarnings() || c.tokensRead == c.quietToken || c.reader.tokenWasCut()) return;
   const std::string_view word = c.reader.token();
   const Statement* guess = nearMissStatement(word);
   if (guess == nullptr) {
@@ -72,6 +73,7 @@ void warnAboutNoStatement(Compilation& c) {
 // Warns about what the end of the script cut off. `withoutArgument` is the
 // statement whose argument the script ended before, if any.
 void warnAboutTheEnd(Compilation& c, const Statement* withoutArgument) {
+  if (!c.wantsWarnings()) return;
   const ScriptReader::TextEnd& end = c.reader.textEnd();
   if (end.nulByte != kNoOffset) {
     c.warnAt(end.nulByte,

@@ -47,7 +47,7 @@ constexpr Property kLoop{"loop", RecordKind::Wave,
 // Warns about a property set inside an open record that it does not belong
 // to. With no record open the value is set ahead for the records to come.
 void checkRecordKind(Compilation& c, const Property& property) {
-  if (!c.recordOpen()) return;
+  if (!c.recordOpen() || !c.wantsWarnings()) return;
   const RecordKind kind = *c.state.pending;
   const std::string record =
       std::string(chunkfile::kindName(kind)) + " " + quoted(c.state.id.data());
@@ -101,7 +101,7 @@ template <typename T>
 void checkNumber(Compilation& c, std::string_view arg, bool read, const NumberNotes& notes,
                  const Property& property, T stored) {
   if (read && !notes.textAfter && !notes.outOfRange) return;  // read whole, as nearly always
-  warnAboutNumber(c, arg, read, notes, property, stored);
+  if (c.wantsWarnings()) warnAboutNumber(c, arg, read, notes, property, stored);
 }
 
 }  // namespace
@@ -118,7 +118,7 @@ void layerTypeStatement(Compilation& c, std::string_view arg) {
     }
   }
   c.state.props.addFlags(chunkfile::PROP_LAYERTYPE);
-  if (known) return;
+  if (known || !c.wantsWarnings()) return;
   std::string text = quoted(arg) +
                      " is no layer type (normal, light, dark or addition): the layer type "
                      "keeps its value, but its flag is set";

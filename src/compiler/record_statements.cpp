@@ -28,7 +28,7 @@ std::string quoted(std::string_view text) {
 // A statement's argument is the next token whatever it is: a lone ';', '{'
 // or '}' there means the script left the argument out.
 void warnIfArgumentMissing(Compilation& c, std::string_view arg, std::string_view what) {
-  if (arg.size() == 1 && (arg[0] == ';' || arg[0] == '{' || arg[0] == '}')) {
+  if (arg.size() == 1 && (arg[0] == ';' || arg[0] == '{' || arg[0] == '}') && c.wantsWarnings()) {
     c.warnHere(quoted(arg) + " is taken as the " + std::string(what) + ": it is missing");
   }
 }
@@ -36,7 +36,7 @@ void warnIfArgumentMissing(Compilation& c, std::string_view arg, std::string_vie
 // Warns that the record still open is dropped by the statement being run,
 // `keyword` with its argument.
 void warnIfRecordDropped(Compilation& c, std::string_view keyword, std::string_view arg) {
-  if (c.recordOpen()) {
+  if (c.recordOpen() && c.wantsWarnings()) {
     c.warnAtStatement("record " + quoted(c.state.id.data()) +
                       " is dropped: no '}' ended it before " + std::string(keyword) + " " +
                       quoted(arg));
@@ -121,6 +121,7 @@ void endRecord(Compilation& c, RecordKind kind) {
 // Warns when the chunk file about to be created is a file that this run
 // wrote already: creating it empties it.
 void warnIfWrittenBefore(Compilation& c, std::string_view path) {
+  if (!c.wantsWarnings()) return;
   if (c.state.written.isChunkFile(path)) {
     c.warnHere("chunk file " + quoted(path) +
                " was already created by this run: creating it again empties it");

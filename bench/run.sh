@@ -160,20 +160,20 @@ report small cat "$r" "$c" 1.15
 rm -rf s small.chk reference.out
 
 # --- script: many statements, few records -------------------------------------
-# One block of statements, comments and quoted texts; it starts records but
-# ends none, so only the last lines of the script save records.
+# One block of statements, comments and quoted texts that draws no warning;
+# it starts no record, so only the last lines of the script save one.
 cat >block.chs <<'EOF'
 // Sprites of the second level: drawn with light added, magenta transparent.
-picture "hero walking left" {
+{
     file "assets\sprites\hero walking left.bmp" ;
     layertype addition ; opacity 0.75 ; colorkey ff00ff ; sysmem ;
     /* the glow layer sits above the scene
        and is kept in system memory */
     layertype light ; mask 00ff00 ; opacity 1.0 ;
-wave "footsteps on gravel" {
+{
     file assets\sounds\footsteps.wav ; volume 0.8 ; balance -0.25 ; loop ;
-    notes about the mix that are not keywords and so are skipped by chunkc
-data level2 { file assets\levels\level2.dat ; // the tile map
+    // notes about the mix that are no keywords, in a comment for chunkc
+{ file assets\levels\level2.dat ; // the tile map
 EOF
 block_bytes=$(stat -c %s block.chs)
 repeats=$(((script_mib << 20) / block_bytes))

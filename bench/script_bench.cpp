@@ -13,23 +13,22 @@
 
 namespace {
 
-// Statements, comments and quoted texts; records are started but never
-// ended, so a compile of it touches no file.
+// Statements, comments and quoted texts, and nothing that draws a warning:
+// it starts no record, so a compile of it touches no file.
 constexpr std::string_view kBlock =
     "// Sprites of the second level: drawn with light added, magenta "
     "transparent.\n"
-    "picture \"hero walking left\" {\n"
+    "{\n"
     "    file \"assets\\sprites\\hero walking left.bmp\" ;\n"
     "    layertype addition ; opacity 0.75 ; colorkey ff00ff ; sysmem ;\n"
     "    /* the glow layer sits above the scene\n"
     "       and is kept in system memory */\n"
     "    layertype light ; mask 00ff00 ; opacity 1.0 ;\n"
-    "wave \"footsteps on gravel\" {\n"
+    "{\n"
     "    file assets\\sounds\\footsteps.wav ; volume 0.8 ; balance -0.25 ; "
     "loop ;\n"
-    "    notes about the mix that are not keywords and so are skipped by "
-    "chunkc\n"
-    "data level2 { file assets\\levels\\level2.dat ; // the tile map\n";
+    "    // notes about the mix that are no keywords, in a comment for chunkc\n"
+    "{ file assets\\levels\\level2.dat ; // the tile map\n";
 
 std::string scriptOfSize(std::size_t bytes) {
   std::string text;

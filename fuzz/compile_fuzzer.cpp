@@ -8,7 +8,8 @@
 //    a chunk file by the run);
 //  - every record that a '}' ended was either saved (its "saved" line) or
 //    reported as an error at that '}';
-//  - every diagnostic is well-formed and counted.
+//  - every diagnostic is well-formed and counted: an error at the token
+//    being handled, a warning at that token or one before it.
 // Which '}' ends a record is worked out here from the tokens, independently
 // of the compiler: a record statement makes a record pending, `chunk` clears
 // it, and a '}' ends it; only a source that cannot be opened (the "unable to
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -201,6 +203,13 @@ bool isSavedLine(const Line& line) {
          endsWith(line.text, " bytes\n");
 }
 
+// "SCRIPT:LINE:COLUMN: warning: TEXT"; errors never start so.
+bool isWarningLine(const Line& line) {
+  if (line.standardOutput || line.text.rfind(std::string(kScriptName) + ":", 0) != 0) return false;
+  const std::size_t severity = line.text.find(": ", std::strlen(kScriptName) + 1);
+  return severity != std::string::npos && line.text.compare(severity, 11, ": warning: ") == 0;
+}
+
 bool isUnableToOpenLine(const Line& line) {
   return line.standardOutput && line.text.rfind("(ID:", 0) == 0 &&
          endsWith(line.text, " : unable to open file\n");
@@ -236,7 +245,7 @@ std::map<PositionKey, Outcome> outcomesByPosition(const std::vector<Line>& lines
     Outcome& o = outcomes[{line.at.line, line.at.column}];
     o.savedLines += isSavedLine(line) ? 1 : 0;
     o.unableToOpen = o.unableToOpen || isUnableToOpenLine(line);
-    o.errorReported = o.errorReported || !line.standardOutput;
+    o.errorReported = o.errorReported || (!line.standardOutput && !isWarningLine(line));
   }
   return outcomes;
 }
@@ -281,23 +290,53 @@ std::vector<std::string> checkRecordOutcomes(std::string_view script,
   return chunkNames;
 }
 
+std::string positionPrefix(SourcePosition at, const char* severity) {
+  return std::string(kScriptName) + ":" + std::to_string(at.line) + ":" +
+         std::to_string(at.column) + ": " + severity + ": ";
+}
+
+// Parses the position at the start of a warning line.
+bool warningPosition(const std::string& text, SourcePosition& at) {
+  const char* p = text.c_str() + std::strlen(kScriptName) + 1;
+  const char* end = text.c_str() + text.size();
+  auto [afterLine, lineError] = std::from_chars(p, end, at.line);
+  if (lineError != std::errc() || afterLine == end || *afterLine != ':') return false;
+  auto [afterColumn, columnError] = std::from_chars(afterLine + 1, end, at.column);
+  return columnError == std::errc() && afterColumn != end && *afterColumn == ':' && at.line != 0 &&
+         at.column != 0;
+}
+
 // Every error line is "SCRIPT:LINE:COLUMN: error: TEXT" at the token being
-// handled, or "chunkc: error: TEXT" past the last token; and each is counted.
-void checkDiagnostics(const std::vector<Line>& lines, std::size_t errorCount) {
+// handled, or "chunkc: error: TEXT" past the last token; every warning line
+// "SCRIPT:LINE:COLUMN: warning: TEXT" at the token being handled or before
+// it. Each is counted.
+void checkDiagnostics(const std::vector<Line>& lines, const Diagnostics& diagnostics) {
   std::size_t errorLines = 0;
+  std::size_t warningLines = 0;
   for (const Line& line : lines) {
     if (line.standardOutput) continue;
-    ++errorLines;
-    const std::string prefix = line.at.line == 0
-                                   ? std::string("chunkc: error: ")
-                                   : std::string(kScriptName) + ":" + std::to_string(line.at.line) +
-                                         ":" + std::to_string(line.at.column) + ": error: ";
+    std::string prefix;
+    if (isWarningLine(line)) {
+      ++warningLines;
+      SourcePosition at;
+      if (!warningPosition(line.text, at)) fail("malformed warning: " + line.text);
+      const bool after =
+          line.at.line != 0 &&
+          (at.line > line.at.line || (at.line == line.at.line && at.column > line.at.column));
+      if (after) fail("a warning about a token not read yet: " + line.text);
+      prefix = positionPrefix(at, "warning");
+    } else {
+      ++errorLines;
+      prefix =
+          line.at.line == 0 ? std::string("chunkc: error: ") : positionPrefix(line.at, "error");
+    }
     if (line.text.rfind(prefix, 0) != 0 || line.text.size() == prefix.size() ||
         !endsWith(line.text, "\n") || line.text.find('\n') != line.text.size() - 1) {
       fail("malformed diagnostic: " + line.text);
     }
   }
-  if (errorCount < errorLines) fail("an error was printed but not counted");
+  if (diagnostics.errorCount() < errorLines) fail("an error was printed but not counted");
+  if (diagnostics.warningCount() != warningLines) fail("warnings printed and counted differ");
 }
 
 fs::path canonicalPath(const fs::path& path) {
@@ -396,7 +435,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)state.out.close(closeError);  // the statements reported every failure
   limitFileSize(false);
 
-  checkDiagnostics(console.lines, diagnostics.errorCount());
+  checkDiagnostics(console.lines, diagnostics);
   const std::vector<std::string> chunkNames = checkRecordOutcomes(script, console.lines);
   std::set<fs::path> chunkFiles;
   for (const std::string& name : chunkNames) chunkFiles.insert(canonicalPath(nativePath(name)));

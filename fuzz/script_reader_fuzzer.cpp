@@ -1,8 +1,10 @@
 // Fuzzes the script reader with any bytes. Every token must be NUL-terminated
 // and at most 255 bytes long, the reader must stop (and stay stopped), and
 // nothing at or after the first NUL byte may count. The tokens, their cut
-// flags and their positions are compared with a plain byte-at-a-time model
-// of the lexical rules, written independently of the reader's fast scan.
+// flags, positions and notes (the byte glued to them and dropped, a line
+// break a comment took from inside them) and what the end of the text cut
+// off are compared with a plain byte-at-a-time model of the lexical rules,
+// written independently of the reader's fast scan.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +22,21 @@ struct ModelToken {
   std::string bytes;
   bool cut = false;
   std::size_t start = 0;  // offset of the token's first byte in the text
+  char dropped = 0;       // the punctuation byte or '/' that ended it and was lost
+  bool joined = false;    // a "//" comment in it ended at a line break, the word went on
+};
+
+// What the end of the text cut off; offsets in the text, kNoOffset for none.
+struct ModelEnd {
+  std::size_t droppedToken = ScriptReader::kNoOffset;
+  std::string droppedBytes;
+  std::size_t openQuote = ScriptReader::kNoOffset;
+  std::size_t openComment = ScriptReader::kNoOffset;
+};
+
+struct Model {
+  std::vector<ModelToken> tokens;
+  ModelEnd end;
 };
 
 bool isBlank(unsigned char c) {
@@ -31,13 +48,15 @@ bool isPunctuation(unsigned char c) {
 }
 
 // The lexical rules, one byte per step, with the comment state as flags.
-// `text` ends at its first NUL. Returns every token up to the end.
+// `text` ends at its first NUL. Gives every token up to the end, and what
+// the end cut off.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): the rules as one list
-std::vector<ModelToken> modelTokens(std::string_view text) {
+Model modelTokens(std::string_view text) {
   const auto byteAt = [&](std::size_t i) -> unsigned char {
     return i < text.size() ? static_cast<unsigned char>(text[i]) : 0;
   };
-  std::vector<ModelToken> tokens;
+  Model model;
+  std::vector<ModelToken>& tokens = model.tokens;
   std::size_t cur = 0;
   for (;;) {
     ModelToken token;
@@ -55,23 +74,39 @@ std::vector<ModelToken> modelTokens(std::string_view text) {
     };
     bool inComment = false;
     bool lineComment = false;
+    std::size_t commentStart = 0;
     bool inQuote = false;
+    std::size_t quoteStart = 0;
     bool haveToken = false;
+    // At the end of the text: gathered bytes are dropped.
+    const auto ended = [&] {
+      if (started) {
+        model.end.droppedToken = token.start;
+        model.end.droppedBytes = token.bytes;
+      }
+      if (inQuote) model.end.openQuote = quoteStart;
+      if (inComment && !lineComment) model.end.openComment = commentStart;
+      return model;
+    };
     while (!haveToken) {
       if (inComment) {
         const unsigned char c = byteAt(cur);
-        if (c == 0) return tokens;  // the text ends inside the comment
+        if (c == 0) return ended();  // the text ends inside the comment
+        ++cur;
         if (lineComment) {
-          if (c == '\n' || c == '\r') inComment = lineComment = false;
-        } else if (byteAt(cur - 1) == '*' && c == '/') {
+          if (c == '\n' || c == '\r') {
+            inComment = lineComment = false;
+            if (!token.bytes.empty() && !inQuote && !isBlank(byteAt(cur)) && byteAt(cur) != 0)
+              token.joined = true;
+          }
+        } else if (byteAt(cur - 2) == '*' && c == '/') {
           inComment = false;
         }
-        ++cur;
         continue;
       }
       const unsigned char ch = byteAt(cur);
       ++cur;
-      if (ch == 0) return tokens;  // gathered bytes are dropped
+      if (ch == 0) return ended();
       if (isBlank(ch)) {
         if (inQuote) {
           append(ch);
@@ -80,15 +115,20 @@ std::vector<ModelToken> modelTokens(std::string_view text) {
         }
       } else if (ch == '"') {
         markStart(cur - 1);
+        if (!inQuote) quoteStart = cur - 1;
         inQuote = !inQuote;
         if (!inQuote) haveToken = true;
       } else if (ch == '/' && (byteAt(cur) == '*' || byteAt(cur) == '/')) {
         inComment = true;
         lineComment = byteAt(cur) == '/';
+        commentStart = cur - 1;
+        ++cur;  // the '*' of "/*" counts towards its end: "/*/" is a whole comment
       } else if (ch == '/' || isPunctuation(ch)) {
         if (token.bytes.empty()) {
           token.bytes.push_back(static_cast<char>(ch));
           token.start = cur - 1;
+        } else {
+          token.dropped = static_cast<char>(ch);
         }
         haveToken = true;
       } else {
@@ -131,37 +171,67 @@ class LineCounter {
   std::abort();
 }
 
+// The UTF-8 byte order mark that the reader skips at the very start.
+std::size_t byteOrderMarkSize(std::string_view input) {
+  return input.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
+// The token the reader handed out, against the model's.
+void checkToken(const ScriptReader& reader, const char* token, const ModelToken& want,
+                LineCounter& lines, std::size_t index) {
+  const std::size_t length = reader.tokenSize();
+  if (length > ScriptReader::kMaxTokenSize) fail("token longer than 255 bytes", index);
+  if (token[length] != '\0' || std::strlen(token) != length)
+    fail("token not NUL-terminated", index);
+  if (reader.token() != std::string_view(token, length)) fail("token() differs", index);
+  if (want.bytes != reader.token()) fail("token bytes differ from the model", index);
+  if (want.cut != reader.tokenWasCut()) fail("cut flag differs from the model", index);
+  if (want.dropped != reader.droppedByte()) fail("dropped byte differs from the model", index);
+  if (want.joined != reader.joinedAcrossLine()) fail("joined flag differs from the model", index);
+  if (want.start != reader.tokenOffset()) fail("offset differs", index);
+  const SourcePosition got = reader.tokenPosition();
+  const SourcePosition at = lines.positionOf(want.start);
+  if (got.line != at.line || got.column != at.column) fail("position differs", index);
+}
+
+// What the reader says the end of the text cut off, against the model.
+// `nulByte` is where a NUL byte ended the text early, if one did.
+void checkTextEnd(const ScriptReader& reader, const ModelEnd& want, std::size_t nulByte,
+                  std::size_t tokenIndex) {
+  const ScriptReader::TextEnd& end = reader.textEnd();
+  if (end.droppedToken != want.droppedToken) fail("dropped token differs", tokenIndex);
+  if (end.droppedToken != ScriptReader::kNoOffset && reader.droppedText() != want.droppedBytes)
+    fail("dropped token's bytes differ", tokenIndex);
+  if (end.openQuote != want.openQuote) fail("open quote differs", tokenIndex);
+  if (end.openComment != want.openComment) fail("open comment differs", tokenIndex);
+  if (end.nulByte != nulByte) fail("NUL byte differs", tokenIndex);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   // The reader gets everything, NUL bytes included; the model only the text
-  // before the first NUL.
-  const std::string_view text = input.substr(0, input.find('\0'));
-  const std::vector<ModelToken> expected = modelTokens(text);
+  // after a byte order mark and before the first NUL.
+  const std::string_view text = input.substr(0, input.find('\0')).substr(byteOrderMarkSize(input));
+  const bool nulInside = text.size() + byteOrderMarkSize(input) < input.size();
+  const std::size_t nulByte = nulInside ? text.size() : ScriptReader::kNoOffset;
+  const Model model = modelTokens(text);
+  const std::vector<ModelToken>& expected = model.tokens;
 
   ScriptReader reader = ScriptReader::fromText(input);
   LineCounter lines(text);
   std::size_t index = 0;
   while (const char* token = reader.nextToken()) {
     if (index >= expected.size()) fail("the reader gives more tokens than the text holds", index);
-    const ModelToken& want = expected[index];
-    const std::size_t length = reader.tokenSize();
-    if (length > ScriptReader::kMaxTokenSize) fail("token longer than 255 bytes", index);
-    if (token[length] != '\0' || std::strlen(token) != length)
-      fail("token not NUL-terminated", index);
-    if (reader.token() != std::string_view(token, length)) fail("token() differs", index);
-    if (want.bytes != reader.token()) fail("token bytes differ from the model", index);
-    if (want.cut != reader.tokenWasCut()) fail("cut flag differs from the model", index);
-    const SourcePosition got = reader.tokenPosition();
-    const SourcePosition at = lines.positionOf(want.start);
-    if (got.line != at.line || got.column != at.column) fail("position differs", index);
+    checkToken(reader, token, expected[index], lines, index);
     ++index;
   }
   if (index != expected.size()) fail("the reader stops before the model", index);
-  // Once stopped, it stays stopped.
+  // Once stopped, it stays stopped, and what the end cut off stays known.
   for (int again = 0; again < 2; ++again) {
     if (reader.nextToken() != nullptr) fail("a token after the end", index);
+    checkTextEnd(reader, model.end, nulByte, index);
   }
   return 0;
 }

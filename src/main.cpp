@@ -16,18 +16,15 @@ namespace {
 
 // One path a line on standard output; a path with a line break cannot be
 // told from two and is an error instead.
-bool printPaths(const std::vector<std::string>& paths, Console& console,
+void printPaths(const std::vector<std::string>& paths, Console& console,
                 Diagnostics& diagnostics) {
-  bool all = true;
   for (const std::string& path : paths) {
     if (path.find_first_of("\r\n") != std::string::npos) {
       diagnostics.error("cannot list '" + path + "': it holds a line break");
-      all = false;
       continue;
     }
     console.out(path + "\n");
   }
-  return all;
 }
 
 }  // namespace
@@ -64,29 +61,30 @@ int main(int argc, char** argv) {
   state.outDir = commandLine.outDir;
   state.listing = commandLine.listing != CommandLine::Listing::None;
   state.dependencies.setRecording(state.listing || !commandLine.depfilePath.empty());
-  int status = compileScriptFile(state, commandLine.scriptPath.c_str(), console);
-  Diagnostics diagnostics(console, commandLine.scriptPath);
+  const WarningMode warnings = commandLine.noWarnings         ? WarningMode::Hide
+                               : commandLine.warningsAsErrors ? WarningMode::AsErrors
+                                                              : WarningMode::Show;
+  int status = compileScriptFile(state, commandLine.scriptPath.c_str(), console, warnings);
+  Diagnostics diagnostics(console, commandLine.scriptPath, warnings);
   if (state.listing) {
     const bool inputs = commandLine.listing == CommandLine::Listing::Inputs;
-    if (!printPaths(inputs ? state.dependencies.inputs() : state.dependencies.outputs(), console,
-                    diagnostics))
-      status = 1;
-    return finishStandardOutput(console, "chunkc", status);
+    printPaths(inputs ? state.dependencies.inputs() : state.dependencies.outputs(), console,
+               diagnostics);
+    return finishStandardOutput(console, "chunkc", diagnostics.errorCount() != 0 ? 1 : status);
   }
   // Written after a run with errors too: a missing source stays named, so
   // the build runs chunkc again once it exists.
   std::string error;
   std::vector<std::string> leftOut;
   if (!commandLine.depfilePath.empty()) {
-    if (!writeDepfile(commandLine.depfilePath, state.dependencies, leftOut, error)) {
+    if (!writeDepfile(commandLine.depfilePath, state.dependencies, leftOut, error))
       diagnostics.error("cannot write depfile '" + commandLine.depfilePath + "': " + error);
-      status = 1;
-    }
     for (const std::string& path : leftOut) {
       diagnostics.warning("'" + path + "' is left out of the depfile, which was written without it: " +
                           "make and ninja cannot read a name with a TAB, a line break or any of " +
                           "* ? [ ] % alike");
     }
   }
+  if (diagnostics.errorCount() != 0) status = 1;
   return finishStandardOutput(console, "chunkc", status);
 }

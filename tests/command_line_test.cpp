@@ -113,6 +113,20 @@ TEST(ParseCommandLine, OptionsOnlyAtTheStart) {
   }
 }
 
+TEST(ParseCommandLine, WarningOptions) {
+  const CommandLine hidden = parse({"--no-warnings", "--depfile", "d", "s.chs"});
+  EXPECT_EQ(hidden.action, CommandLine::Action::Compile);
+  EXPECT_TRUE(hidden.noWarnings);
+  EXPECT_FALSE(hidden.warningsAsErrors);
+  EXPECT_EQ(hidden.optionArguments, 3);
+
+  const CommandLine asErrors = parse({"--warnings-as-errors", "s.chs", "--no-warnings"});
+  EXPECT_EQ(asErrors.action, CommandLine::Action::Compile);
+  EXPECT_TRUE(asErrors.warningsAsErrors);
+  EXPECT_FALSE(asErrors.noWarnings);
+  EXPECT_EQ(asErrors.scriptPath, "s.chs --no-warnings");
+}
+
 // On Windows the script path is the raw command line after the program name
 // and what the options took, verbatim.
 TEST(SkipArguments, EndsEachArgumentWhereTheRuntimeSplitsIt) {

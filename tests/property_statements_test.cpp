@@ -18,10 +18,11 @@ class Properties : public test::ScratchTest {
     write("s.bin", "s");
   }
 
-  // Compiles `script` into out.chk and gives the property images of its records.
-  std::vector<std::string> images(const std::string& script) {
+  // Compiles `script` into out.chk and gives the property images of its
+  // records; `err` is what standard error must read.
+  std::vector<std::string> images(const std::string& script, const std::string& err = "") {
     auto r = compile("chunk out.chk " + script + " }");
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, err);
     std::vector<std::string> result;
     for (const auto& record : test::splitRecords(read("out.chk")))
       result.push_back(record.properties);
@@ -68,7 +69,11 @@ TEST_F(Properties, PictureAfterWaveCarriesBalanceAndLoop) {
 }
 
 TEST_F(Properties, OpacityInAWaveOverwritesTheVolumesLowerHalf) {
-  const auto img = images("wave w { file s.bin volume 1.0 opacity 0.5 colorkey 7 }");
+  const auto img = images("wave w { file s.bin volume 1.0 opacity 0.5 colorkey 7 }",
+                          "test.chs:1:46: warning: opacity is a picture property: in wave 'w' it "
+                          "overwrites the lower half of the volume (bytes 8 to 11)\n"
+                          "test.chs:1:58: warning: colour key is a picture property: in wave 'w' "
+                          "it overwrites the upper half of the volume (bytes 12 to 15)\n");
   ASSERT_EQ(img.size(), 1U);
   EXPECT_EQ(img[0], u32le(0x28) + u32le(0) + f32le(0.5F) + u32le(7) + zeros(16));
 }

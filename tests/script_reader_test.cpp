@@ -63,6 +63,16 @@ const LexCase kLexCases[] = {
     {"SemicolonInOpenQuoteWithNothingGathered", "\";", {";"}},
     {"SlashInsideQuotesEndsTheWord", "\"dir/x.bin\" ", {"dir"}},
     {"NulEndsText", std::string("a b\0c d ", 8), {"a"}},
+    {"ByteOrderMarkAtTheStartIsNoText",
+     "\xEF\xBB\xBF"
+     "chunk x ",
+     {"chunk", "x"}},
+    {"ByteOrderMarkElsewhereIsOrdinary",
+     "a \xEF\xBB\xBF"
+     "b ",
+     {"a",
+      "\xEF\xBB\xBF"
+      "b"}},
     {"NulAfterToken", std::string("a \0b ", 5), {"a"}},
     {"EndInsideLineComment", "a //comment", {"a"}},
     {"EndInsideBlockComment", "a /* open", {"a"}},

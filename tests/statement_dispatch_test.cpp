@@ -84,24 +84,33 @@ struct EndCase {
   const char* script;
   const char* out;
   std::size_t chunkFileSize;  // 0: none is created
+  const char* err;            // the warning about what the end cut off
 };
 
 // A statement whose argument would come after the last token ends the run
-// there, as the end of the script does.
+// there, as the end of the script does; the exit status stays 0.
 TEST_F(Dispatch, StatementWithoutArgumentAtTheEndEndsTheRun) {
   const EndCase cases[] = {
-      {"chunk", "", 0},
+      {"chunk", "", 0,
+       "test.chs:1:1: warning: 'chunk' is the very last thing in the script and is not read; "
+       "end the script with a line break\n"},
       {"chunk out.chk data d file a.bin } picture",
-       "creating chunk file out.chk - \nd : data a.bin saved. 3 bytes\n", 4 + 264 + 3},
-      {"data", "", 0},
-      {"file \"open", "", 0},
+       "creating chunk file out.chk - \nd : data a.bin saved. 3 bytes\n", 4 + 264 + 3,
+       "test.chs:1:35: warning: 'picture' is the very last thing in the script and is not "
+       "read; end the script with a line break\n"},
+      {"data", "", 0,
+       "test.chs:1:1: warning: 'data' is the very last thing in the script and is not read; "
+       "end the script with a line break\n"},
+      {"file \"open", "", 0,
+       "test.chs:1:6: warning: the script ends inside this quoted text: it has no closing '\"' "
+       "and is not read\n"},
   };
   for (const EndCase& c : cases) {
     std::filesystem::remove("out.chk");
     CompilerState fresh;
     auto r = test::compileText(fresh, c.script);
     EXPECT_EQ(r.out, c.out) << c.script;
-    EXPECT_EQ(r.err, "") << c.script;
+    EXPECT_EQ(r.err, c.err) << c.script;
     EXPECT_EQ(r.status, 0) << c.script;
     EXPECT_EQ(read("out.chk").size(), c.chunkFileSize) << c.script;
   }

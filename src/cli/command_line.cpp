@@ -49,6 +49,19 @@ bool startsWithDashes(const char* arg) {
   return arg[0] == '-' && arg[1] == '-';
 }
 
+// Sets what a warning option asks for; false for any other option.
+bool takeWarningOption(const char* option, CommandLine& result) {
+  if (std::strcmp(option, "--no-warnings") == 0) {
+    result.noWarnings = true;
+    return true;
+  }
+  if (std::strcmp(option, "--warnings-as-errors") == 0) {
+    result.warningsAsErrors = true;
+    return true;
+  }
+  return false;
+}
+
 CommandLine usageError(std::string error) {
   CommandLine result;
   result.action = CommandLine::Action::UsageError;
@@ -112,6 +125,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                                         : CommandLine::Listing::Outputs;
       continue;
     }
+    if (takeWarningOption(option, result)) continue;
     return usageError(std::string("unknown option '") + option +
                       "' (a script whose name starts with '--' is given after '--')");
   }
@@ -143,9 +157,14 @@ const char* usageText() {
          "  --outdir DIR      take the script's chunk file paths relative to DIR\n"
          "  --list-inputs     write nothing; print each source a run would open\n"
          "  --list-outputs    write nothing; print each chunk file a run would create\n"
+         "  --no-warnings     print no warnings\n"
+         "  --warnings-as-errors\n"
+         "                    print warnings as errors, which make the exit status 1\n"
+         "                    (--no-warnings wins: then there are none)\n"
          "  --                end of the options\n"
          "\n"
-         "Messages go to standard output, errors to standard error.\n"
+         "Messages go to standard output, errors and warnings (likely mistakes in\n"
+         "the script, which change nothing) to standard error.\n"
          "Exit status: 0 when the run reported no error, 1 when it reported any,\n"
          "2 for a usage error.\n";
 }

@@ -28,12 +28,16 @@ struct CommandLine {
   Listing listing = Listing::None;
   std::string error;        // for UsageError: one line, empty when there were no arguments
   int optionArguments = 0;  // for Compile: how many arguments the options took
+  // For Compile: --no-warnings, --warnings-as-errors.
+  bool noWarnings = false;
+  bool warningsAsErrors = false;
 };
 
 // Arguments already split (argv without the program name). Options are only
 // recognised at the start: --help, --version, --depfile FILE, --sourcedir
-// DIR, --outdir DIR, --list-inputs, --list-outputs and -- (the end of the
-// options); any other leading argument that starts with "--" is a usage
+// DIR, --outdir DIR, --list-inputs, --list-outputs, --no-warnings,
+// --warnings-as-errors (which --no-warnings overrides) and -- (the end of
+// the options); any other leading argument that starts with "--" is a usage
 // error. The script path is the rest of the arguments joined with
 // single spaces, so `chunkc a b` reads "a b".
 CommandLine parseCommandLine(int argc, const char* const* argv);

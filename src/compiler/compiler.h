@@ -13,6 +13,7 @@
 #include "compiler/dependency_log.h"
 #include "compiler/diagnostics.h"
 #include "compiler/property_block.h"
+#include "compiler/written_paths.h"
 #include "platform/file_system.h"
 #include "script/script_reader.h"
 
@@ -54,14 +55,44 @@ struct CompilerState {
   // every try to open a source or create a chunk file counts as done, in
   // the dependency log only.
   bool listing = false;
+
+  // What warnings need to know of the run so far: the chunk files created
+  // and the sources packed, which a later chunk statement would empty; and
+  // whether any file statement came yet.
+  WrittenPaths written;
+  bool fileGiven = false;
 };
 
 // One compile: the state, the reader its tokens come from and where its
 // diagnostics go. Statements get it with their argument.
 struct Compilation {
+  Compilation(CompilerState& s, ScriptReader& r, Diagnostics& d)
+      : state(s), reader(r), diagnostics(d) {}
+
   CompilerState& state;
   ScriptReader& reader;
   Diagnostics& diagnostics;
+
+  // Where the statement being run stands in the script (its keyword).
+  std::size_t statementOffset = ScriptReader::kNoOffset;
+  // Tokens read so far, and the number of one that gets no warning for being
+  // no keyword (0 for none), as it most likely belongs to the token before.
+  std::size_t tokensRead = 0;
+  std::size_t quietToken = 0;
+  // The pending record as warnings see it: where this script started it
+  // (kNoOffset for none), and whether a '}' already tried to write it and
+  // said why it could not (then nothing more is said about it).
+  std::size_t pendingOffset = ScriptReader::kNoOffset;
+  bool pendingTried = false;
+
+  // Whether warnings are looked for: with --no-warnings they are not, so a
+  // script full of mistakes runs no slower than before there were warnings.
+  bool wantsWarnings() const { return diagnostics.printsWarnings(); }
+
+  // Whether a record that this script started waits for its '}'.
+  bool recordOpen() const {
+    return state.pending && pendingOffset != ScriptReader::kNoOffset && !pendingTried;
+  }
 
   // Reports an error at the token last read (the statement's argument, or
   // the statement itself when it takes none); past the last token, without
@@ -74,6 +105,16 @@ struct Compilation {
       diagnostics.errorAt(where, text);
     }
   }
+
+  // Warns at the token last read (the statement's argument, or the
+  // statement itself when it takes none).
+  void warnHere(std::string_view text) { warnAt(reader.tokenOffset(), text); }
+  // Warns at the statement's keyword.
+  void warnAtStatement(std::string_view text) { warnAt(statementOffset, text); }
+  // Warns at an offset in the script.
+  void warnAt(std::size_t offset, std::string_view text) {
+    diagnostics.warningAt(reader.positionAt(offset), text);
+  }
 };
 
 // Runs every statement of the script, then closes what the run left open.
@@ -81,4 +122,5 @@ void compileScript(CompilerState& state, ScriptReader& reader, Diagnostics& diag
 
 // Loads the script at `path` and compiles it. Returns the exit status: 0 when
 // the run reported no error, 1 when it reported any.
-int compileScriptFile(CompilerState& state, const char* path, Console& console);
+int compileScriptFile(CompilerState& state, const char* path, Console& console,
+                      WarningMode warnings = WarningMode::Show);

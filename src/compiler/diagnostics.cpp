@@ -28,30 +28,53 @@ void appendOneLine(std::string& line, std::string_view text) {
 }  // namespace
 
 void Diagnostics::error(std::string_view text) {
-  std::string line = "chunkc: error: ";
-  appendOneLine(line, text);
-  line.push_back('\n');
-  console_.err(line);
+  print("error", text);
   ++errorCount_;
 }
 
 void Diagnostics::warning(std::string_view text) {
-  std::string line = "chunkc: warning: ";
+  ++warningCount_;
+  switch (warnings_) {
+    case WarningMode::Show: print("warning", text); break;
+    case WarningMode::Hide: break;
+    case WarningMode::AsErrors: error(text); break;
+  }
+}
+
+void Diagnostics::print(std::string_view severity, std::string_view text) {
+  std::string line = "chunkc: ";
+  line.append(severity);
+  line.append(": ");
   appendOneLine(line, text);
   line.push_back('\n');
   console_.err(line);
 }
 
 void Diagnostics::errorAt(SourcePosition where, std::string_view text) {
+  printAt(where, "error", text);
+  ++errorCount_;
+}
+
+void Diagnostics::warningAt(SourcePosition where, std::string_view text) {
+  ++warningCount_;
+  switch (warnings_) {
+    case WarningMode::Show: printAt(where, "warning", text); break;
+    case WarningMode::Hide: break;
+    case WarningMode::AsErrors: errorAt(where, text); break;
+  }
+}
+
+void Diagnostics::printAt(SourcePosition where, std::string_view severity, std::string_view text) {
   std::string line;
   appendOneLine(line, scriptName_);
   line.push_back(':');
   line.append(std::to_string(where.line));
   line.push_back(':');
   line.append(std::to_string(where.column));
-  line.append(": error: ");
+  line.append(": ");
+  line.append(severity);
+  line.append(": ");
   appendOneLine(line, text);
   line.push_back('\n');
   console_.err(line);
-  ++errorCount_;
 }

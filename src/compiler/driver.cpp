@@ -1,19 +1,108 @@
 // The statement loop: every token is looked up as a keyword; a statement
 // that takes an argument pulls the next token; other tokens are skipped.
+// Along the way it warns about what the lexical rules dropped, about words
+// that are no statement, and about what the end of the script cut off.
 #include <string>
 
 #include "compiler/statements.h"
 
 namespace {
 
-// The next token, with an error for one that had to be cut.
-const char* nextToken(Compilation& c) {
-  const char* token = c.reader.nextToken();
-  if (token != nullptr && c.reader.tokenWasCut()) {
+constexpr std::size_t kNoOffset = ScriptReader::kNoOffset;
+
+std::string quoted(std::string_view text) {
+  std::string result = "'";
+  result.append(text);
+  result.push_back('\'');
+  return result;
+}
+
+// Reports what the reader noted of the token last read: an error for one
+// that had to be cut, a warning for a glued byte it lost or for the line
+// break between two words that a "//" comment took. After a word that a '/'
+// cut, the next token is most likely the rest of the path: it gets no
+// warning for being no keyword.
+void reportTokenNotes(Compilation& c) {
+  const ScriptReader& r = c.reader;
+  if (r.tokenWasCut()) {
     c.errorHere("token longer than " + std::to_string(ScriptReader::kMaxTokenSize) +
                 " bytes; cut to its first " + std::to_string(ScriptReader::kMaxTokenSize));
   }
+  if (!c.wantsWarnings()) return;
+  if (r.joinedAcrossLine()) {
+    c.warnHere("a '//' comment right after a word takes the line break with it, so " +
+               quoted(r.token()) + " goes on in the next line; put a blank before '//'");
+  }
+  const char dropped = r.droppedByte();
+  if (dropped == '/') {
+    c.warnHere("'/' ends the word " + quoted(r.token()) +
+               " and is dropped; paths use '\\' between folders");
+    c.quietToken = c.tokensRead + 1;
+  } else if (dropped != 0) {
+    c.warnHere(quoted(std::string_view(&dropped, 1)) + " glued to " + quoted(r.token()) +
+               " is dropped; put a blank before it");
+  }
+}
+
+// The next token, with what the reader noted of it reported.
+const char* nextToken(Compilation& c) {
+  const char* token = c.reader.nextToken();
+  if (token == nullptr) return nullptr;
+  ++c.tokensRead;
+  if (c.reader.tokenHasNotes()) reportTokenNotes(c);
   return token;
+}
+
+// Warns about a word that stands where a statement belongs, unless it is
+// the rest of a path or the argument of a misspelt keyword, or was cut (it
+// has had its error).
+void warnAboutNoStatement(Compilation& c) {
+  if (!c.wantsWarnings() || c.tokensRead == c.quietToken || c.reader.tokenWasCut()) return;
+  const std::string_view word = c.reader.token();
+  const Statement* guess = nearMissStatement(word);
+  if (guess == nullptr) {
+    c.warnHere(quoted(word) + " is no statement and is skipped");
+    return;
+  }
+  c.warnHere(quoted(word) + " is no statement and is skipped; did you mean " +
+             quoted(guess->keyword) + "?");
+  // The argument it seems to take most likely comes next.
+  if (guess->takesArgument) c.quietToken = c.tokensRead + 1;
+}
+
+// Warns about what the end of the script cut off. `withoutArgument` is the
+// statement whose argument the script ended before, if any.
+void warnAboutTheEnd(Compilation& c, const Statement* withoutArgument) {
+  if (!c.wantsWarnings()) return;
+  const ScriptReader::TextEnd& end = c.reader.textEnd();
+  if (end.nulByte != kNoOffset) {
+    c.warnAt(end.nulByte,
+             "a NUL byte ends the script here and the rest is not read; a script is 8-bit "
+             "text, not UTF-16");
+  } else if (end.openComment != kNoOffset || end.droppedToken != kNoOffset) {
+    // Whatever the end cut off started before a comment left open.
+    if (end.openQuote != kNoOffset) {
+      c.warnAt(end.openQuote,
+               "the script ends inside this quoted text: it has no closing '\"' and is not read");
+    } else if (end.droppedToken != kNoOffset) {
+      c.warnAt(end.droppedToken, quoted(c.reader.droppedText()) +
+                                     " is the very last thing in the script and is not read; "
+                                     "end the script with a line break");
+    }
+    if (end.openComment != kNoOffset) {
+      c.warnAt(end.openComment,
+               "the script ends inside this '/*' comment: it has no '*/', so all the rest "
+               "is comment");
+    }
+  } else if (withoutArgument != nullptr) {
+    c.warnAtStatement(quoted(withoutArgument->keyword) +
+                      " takes an argument, but the script ends after it");
+  }
+  if (c.recordOpen()) {
+    c.warnAt(c.pendingOffset, "record " + quoted(c.state.id.data()) +
+                                  " is still open at the end of the script and is not "
+                                  "written: no '}' ends it");
+  }
 }
 
 void closeChunkFile(Compilation& c) {
@@ -25,21 +114,31 @@ void closeChunkFile(Compilation& c) {
 
 void compileScript(CompilerState& state, ScriptReader& reader, Diagnostics& diagnostics) {
   Compilation c{state, reader, diagnostics};
+  const Statement* withoutArgument = nullptr;
   while (nextToken(c) != nullptr) {
     const Statement* statement = findStatement(reader.token());
-    if (statement == nullptr) continue;
+    if (statement == nullptr) {
+      warnAboutNoStatement(c);
+      continue;
+    }
+    c.statementOffset = reader.tokenOffset();
     std::string_view arg;
     if (statement->takesArgument) {
-      if (nextToken(c) == nullptr) break;  // the script ended before the argument
+      if (nextToken(c) == nullptr) {  // the script ended before the argument
+        withoutArgument = statement;
+        break;
+      }
       arg = reader.token();
     }
     statement->run(c, arg);
   }
+  warnAboutTheEnd(c, withoutArgument);
   closeChunkFile(c);
 }
 
-int compileScriptFile(CompilerState& state, const char* path, Console& console) {
-  Diagnostics diagnostics(console, path);
+int compileScriptFile(CompilerState& state, const char* path, Console& console,
+                      WarningMode warnings) {
+  Diagnostics diagnostics(console, path, warnings);
   state.dependencies.setScript(path);
   state.script = platform::identify(path);
   ScriptReader reader(path);

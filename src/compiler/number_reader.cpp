@@ -26,10 +26,19 @@ char at(std::string_view text, std::size_t i) {
   return i < text.size() ? text[i] : '\0';
 }
 
+// Whether anything but white space follows the number that ends at `end`.
+bool textAfter(std::string_view text, std::size_t end) {
+  for (std::size_t i = end; i < text.size(); ++i) {
+    if (!isSpace(text[i])) return true;
+  }
+  return false;
+}
+
 // The parts of a decimal number found at the start of a text.
 struct DecimalText {
   bool negative = false;
-  std::string_view body;  // mantissa and exponent, without the sign
+  std::string_view number;  // the whole number, sign included
+  std::string_view body;    // mantissa and exponent, without the sign
   // Power of ten of the first significant digit; only its sign is used, to
   // tell overflow from underflow.
   long long magnitude = 0;
@@ -59,6 +68,7 @@ long long scanExponent(std::string_view text, std::size_t& i) {
 bool scanDecimal(std::string_view text, DecimalText& out) {
   std::size_t i = 0;
   while (isSpace(at(text, i))) ++i;
+  const std::size_t numberStart = i;
   if (at(text, i) == '+' || at(text, i) == '-') {
     out.negative = at(text, i) == '-';
     ++i;
@@ -85,6 +95,7 @@ bool scanDecimal(std::string_view text, DecimalText& out) {
   if (intDigits + fracDigits == 0) return false;
   std::size_t end = i;
   const long long exponent = scanExponent(text, end);
+  out.number = text.substr(numberStart, end - numberStart);
   out.body = text.substr(start, end - start);
   if (firstSignificant != std::numeric_limits<long long>::min())
     out.magnitude = static_cast<long long>(intDigits) - firstSignificant - 1 + exponent;
@@ -92,15 +103,19 @@ bool scanDecimal(std::string_view text, DecimalText& out) {
 }
 
 template <typename T>
-bool readDecimalAs(std::string_view text, T& value) {
+bool readDecimalAs(std::string_view text, T& value, NumberNotes& notes) {
   DecimalText number;
   if (!scanDecimal(text, number)) return false;
+  notes.number = number.number;
+  notes.textAfter = textAfter(
+      text, static_cast<std::size_t>(number.number.data() - text.data()) + number.number.size());
   T result{};
   const char* first = number.body.data();
   const char* last = first + number.body.size();
   auto [ptr, ec] = std::from_chars(first, last, result, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
     result = number.magnitude >= 0 ? std::numeric_limits<T>::infinity() : T(0);
+    notes.outOfRange = true;
   } else if (ec != std::errc() || ptr != last) {
     return false;  // cannot happen for a text that scanDecimal accepted
   }
@@ -110,16 +125,30 @@ bool readDecimalAs(std::string_view text, T& value) {
 
 }  // namespace
 
+bool readDecimal(std::string_view text, float& value, NumberNotes& notes) {
+  return readDecimalAs(text, value, notes);
+}
+bool readDecimal(std::string_view text, double& value, NumberNotes& notes) {
+  return readDecimalAs(text, value, notes);
+}
 bool readDecimal(std::string_view text, float& value) {
-  return readDecimalAs(text, value);
+  NumberNotes notes;
+  return readDecimal(text, value, notes);
 }
 bool readDecimal(std::string_view text, double& value) {
-  return readDecimalAs(text, value);
+  NumberNotes notes;
+  return readDecimal(text, value, notes);
 }
 
 bool readHex32(std::string_view text, std::uint32_t& value) {
+  NumberNotes notes;
+  return readHex32(text, value, notes);
+}
+
+bool readHex32(std::string_view text, std::uint32_t& value, NumberNotes& notes) {
   std::size_t i = 0;
   while (isSpace(at(text, i))) ++i;
+  const std::size_t numberStart = i;
   bool negative = false;
   if (at(text, i) == '+' || at(text, i) == '-') {
     negative = at(text, i) == '-';
@@ -128,14 +157,21 @@ bool readHex32(std::string_view text, std::uint32_t& value) {
   if (at(text, i) == '0' && (at(text, i + 1) == 'x' || at(text, i + 1) == 'X')) {
     if (hexValue(at(text, i + 2)) < 0) {
       value = 0;  // the '0' of "0x" is the number
+      notes.number = text.substr(numberStart, i + 1 - numberStart);
+      notes.textAfter = true;  // the 'x' at least
       return true;
     }
     i += 2;
   }
   if (hexValue(at(text, i)) < 0) return false;
+  const std::size_t digits = i;
   std::uint32_t result = 0;
   for (int digit; (digit = hexValue(at(text, i))) >= 0; ++i)
     result = (result << 4) | static_cast<std::uint32_t>(digit);  // wraps modulo 2^32
   value = negative ? 0U - result : result;
+  notes.number = text.substr(numberStart, i - numberStart);
+  notes.textAfter = textAfter(text, i);
+  notes.outOfRange = i - digits > 8 && text.substr(digits, i - digits - 8).find_first_not_of('0') !=
+                                           std::string_view::npos;
   return true;
 }

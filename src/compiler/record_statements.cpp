@@ -18,16 +18,41 @@ bool copyText(std::array<char, N>& buffer, std::string_view text) {
   return fits;
 }
 
+std::string quoted(std::string_view text) {
+  std::string result = "'";
+  result.append(text);
+  result.push_back('\'');
+  return result;
+}
+
+// A statement's argument is the next token whatever it is: a lone ';', '{'
+// or '}' there means the script left the argument out.
+void warnIfArgumentMissing(Compilation& c, std::string_view arg, std::string_view what) {
+  if (arg.size() == 1 && (arg[0] == ';' || arg[0] == '{' || arg[0] == '}') && c.wantsWarnings()) {
+    c.warnHere(quoted(arg) + " is taken as the " + std::string(what) + ": it is missing");
+  }
+}
+
+// Warns that the record still open is dropped by the statement being run,
+// `keyword` with its argument.
+void warnIfRecordDropped(Compilation& c, std::string_view keyword, std::string_view arg) {
+  if (c.recordOpen() && c.wantsWarnings()) {
+    c.warnAtStatement("record " + quoted(c.state.id.data()) +
+                      " is dropped: no '}' ended it before " + std::string(keyword) + " " +
+                      quoted(arg));
+  }
+}
+
 void startRecord(Compilation& c, RecordKind kind, std::string_view id) {
+  warnIfArgumentMissing(c, id, "record's id");
+  warnIfRecordDropped(c, chunkfile::kindName(kind), id);
   c.state.pending = kind;
+  c.pendingOffset = c.statementOffset;
+  c.pendingTried = false;
   if (!copyText(c.state.id, id)) {
     c.errorHere("identifier longer than " + std::to_string(kIdBufferSize - 1) +
                 " bytes; cut to its first " + std::to_string(kIdBufferSize - 1));
   }
-}
-
-std::string quoted(const char* text) {
-  return std::string("'") + text + "'";
 }
 
 std::string savedMessage(const char* id, RecordKind kind, const char* path, std::uint64_t size) {
@@ -62,7 +87,7 @@ void endRecord(Compilation& c, RecordKind kind) {
   bool opened = false;
   if (s.pathWasCut) {
     error = "path longer than " + std::to_string(ScriptReader::kMaxTokenSize) + " bytes";
-  } else {
+  } else if (s.fileGiven) {
     const std::string sourcePath = platform::pathUnder(s.sourceDir, path);
     if (s.dependencies.recording()) s.dependencies.addInput(sourcePath);
     if (s.listing) {
@@ -73,7 +98,12 @@ void endRecord(Compilation& c, RecordKind kind) {
   }
   if (!opened) {
     c.diagnostics.print(std::string("(ID:") + id + ")" + path + " : unable to open file\n");
-    c.errorHere("cannot open source " + quoted(path) + ": " + error);
+    if (s.fileGiven) {
+      c.errorHere("cannot open source " + quoted(path) + ": " + error);
+    } else {
+      c.errorHere("record " + quoted(id) + " has no source: no 'file' statement came before it");
+    }
+    c.pendingTried = true;
     return;
   }
   const std::uint64_t propertySize = chunkfile::propertySize(kind);
@@ -81,6 +111,7 @@ void endRecord(Compilation& c, RecordKind kind) {
     c.errorHere("source " + quoted(path) + " is too large for a record: " + std::to_string(size) +
                 " bytes, at most " +
                 std::to_string(std::numeric_limits<std::uint32_t>::max() - propertySize) + " fit");
+    c.pendingTried = true;
     return;
   }
   s.pending.reset();
@@ -96,15 +127,33 @@ void endRecord(Compilation& c, RecordKind kind) {
     return;
   }
   c.diagnostics.print(savedMessage(id, kind, path, size));
+  s.written.addSource(path);
+}
+
+// Warns when the chunk file about to be created is a file that this run
+// wrote already: creating it empties it.
+void warnIfWrittenBefore(Compilation& c, std::string_view path) {
+  if (!c.wantsWarnings()) return;
+  if (c.state.written.isChunkFile(path)) {
+    c.warnHere("chunk file " + quoted(path) +
+               " was already created by this run: creating it again empties it");
+  } else if (c.state.written.isSource(path)) {
+    c.warnHere(quoted(path) +
+               " is a source that this run packed: creating a chunk file there empties it");
+  }
 }
 
 }  // namespace
 
 void chunkStatement(Compilation& c, std::string_view arg) {
   CompilerState& s = c.state;
+  warnIfArgumentMissing(c, arg, "chunk file's path");
+  warnIfRecordDropped(c, "chunk", arg);
+  warnIfWrittenBefore(c, arg);
   const std::string path = platform::pathUnder(s.outDir, arg.data());
   if (s.listing) {
     s.dependencies.addOutput(path);
+    s.written.addChunkFile(arg);
     s.pending.reset();
     return;
   }
@@ -115,6 +164,7 @@ void chunkStatement(Compilation& c, std::string_view arg) {
   c.diagnostics.print("creating chunk file " + std::string(arg) + " - \n");
   s.pending.reset();
   if (opened && s.dependencies.recording()) s.dependencies.addOutput(path);
+  if (opened) s.written.addChunkFile(arg);
   if (!created) c.errorHere(error);
 }
 
@@ -133,9 +183,11 @@ void dataStatement(Compilation& c, std::string_view arg) {
 }
 
 void fileStatement(Compilation& c, std::string_view arg) {
+  warnIfArgumentMissing(c, arg, "source's path");
   // A token holds at most kMaxTokenSize bytes, so every path fits its buffer.
   copyText(c.state.path, arg);
   c.state.pathWasCut = c.reader.tokenWasCut();
+  c.state.fileGiven = true;
 }
 
 void closeBraceStatement(Compilation& c, std::string_view /*arg*/) {

@@ -23,6 +23,15 @@ const Statement* findStatement(std::string_view token);
 // Byte texts equal with ASCII A-Z folded to a-z, and nothing else folded.
 bool equalsFoldingAscii(std::string_view text, std::string_view lowerCase);
 
+// Whether `word` looks like a misspelling of `lowerCase`, a name of two
+// bytes or more: a byte missing, added or changed, or two neighbours
+// swapped (two such slips in names longer than four bytes), letter case
+// aside.
+bool isNearMiss(std::string_view word, std::string_view lowerCase);
+
+// The statement whose keyword `word` most likely misspells, else null.
+const Statement* nearMissStatement(std::string_view word);
+
 // Record statements.
 void chunkStatement(Compilation& c, std::string_view arg);
 void pictureStatement(Compilation& c, std::string_view arg);

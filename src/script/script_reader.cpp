@@ -1,5 +1,6 @@
 #include "script/script_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -41,12 +42,12 @@ inline std::size_t skipUntil(const unsigned char* p, const char* stops) {
 }  // namespace
 
 ScriptReader::ScriptReader(const char* path) {
-  std::size_t size = 0;  // the text ends at its first NUL, whatever the size
+  std::size_t size = 0;
   if (!platform::readWholeFile(path, text_, size, loadError_)) {
     text_.reset();
     return;
   }
-  cur_ = reinterpret_cast<const unsigned char*>(text_.get());
+  start(size);
 }
 
 ScriptReader ScriptReader::fromText(std::string_view text) {
@@ -54,13 +55,21 @@ ScriptReader ScriptReader::fromText(std::string_view text) {
   reader.text_.reset(new char[text.size() + 1]);
   if (!text.empty()) std::memcpy(reader.text_.get(), text.data(), text.size());
   reader.text_[text.size()] = '\0';
-  reader.cur_ = reinterpret_cast<const unsigned char*>(reader.text_.get());
+  reader.start(text.size());
   return reader;
+}
+
+void ScriptReader::start(std::size_t size) {
+  begin_ = reinterpret_cast<const unsigned char*>(text_.get());
+  scriptEnd_ = begin_ + size;
+  // Editors that save UTF-8 may put a byte order mark first; it is no text.
+  if (size >= 3 && begin_[0] == 0xEF && begin_[1] == 0xBB && begin_[2] == 0xBF) begin_ += 3;
+  cur_ = begin_;
 }
 
 void ScriptReader::append(unsigned char c) {
   if (len_ == kMaxTokenSize) {
-    cut_ = true;
+    notes_ |= kCut;
     return;
   }
   token_[len_++] = static_cast<char>(c);
@@ -71,6 +80,28 @@ const char* ScriptReader::finishToken() {
   return token_;
 }
 
+const char* ScriptReader::stop(const unsigned char* at, const unsigned char* openQuote,
+                               const unsigned char* openComment) {
+  // Later calls stop here again, with nothing gathered: the first stop's
+  // notes are the ones that count.
+  if (!ended_) {
+    ended_ = true;
+    const auto offset = [this](const unsigned char* p) {
+      return p == nullptr ? kNoOffset : static_cast<std::size_t>(p - begin_);
+    };
+    end_.droppedToken = offset(tokenStart_);
+    end_.openQuote = offset(openQuote);
+    end_.openComment = offset(openComment);
+    end_.nulByte = at < scriptEnd_ ? offset(at) : kNoOffset;
+    droppedSize_ = tokenStart_ == nullptr ? 0 : len_;
+  }
+  // Whatever was gathered is dropped. Stay on the end byte so that any
+  // later call ends here too.
+  cur_ = at;
+  tokenStart_ = nullptr;
+  return nullptr;
+}
+
 // One pass over the byte classes, kept in one place so that every lexical
 // rule reads next to the others.
 // NOLINTNEXTLINE(readability-function-cognitive-complexity): a state machine
@@ -78,9 +109,9 @@ const char* ScriptReader::nextToken() {
   if (!text_) return nullptr;
   const unsigned char* p = cur_;
   len_ = 0;
-  cut_ = false;
+  notes_ = 0;
   tokenStart_ = nullptr;
-  bool inQuote = false;
+  const unsigned char* openQuote = nullptr;  // inside quotes: where they opened
   for (;;) {
     const unsigned char ch = *p++;
     switch (classOf(ch)) {
@@ -89,14 +120,9 @@ const char* ScriptReader::nextToken() {
         --p;
         while (classOf(*p) == Ordinary) append(*p++);
         break;
-      case End:
-        // Whatever was gathered is dropped. Stay on the end byte so that any
-        // later call ends here too.
-        cur_ = p - 1;
-        tokenStart_ = nullptr;
-        return nullptr;
+      case End: return stop(p - 1, openQuote, nullptr);
       case Blank:
-        if (inQuote) {
+        if (openQuote != nullptr) {
           append(ch);
         } else if (len_ != 0) {
           cur_ = p;
@@ -107,12 +133,12 @@ const char* ScriptReader::nextToken() {
         break;
       case Quote:
         if (tokenStart_ == nullptr) tokenStart_ = p - 1;
-        inQuote = !inQuote;
-        if (!inQuote) {
-          cur_ = p;
-          return finishToken();  // possibly empty
+        if (openQuote == nullptr) {
+          openQuote = p - 1;
+          break;
         }
-        break;
+        cur_ = p;
+        return finishToken();  // possibly empty
       case Slash:
         if (*p == '*') {
           // Block comment: ends at the first '/' right after a '*', and the
@@ -120,11 +146,7 @@ const char* ScriptReader::nextToken() {
           const unsigned char* q = p + 1;
           for (;;) {
             q += skipUntil(q, "/");
-            if (*q == '\0') {
-              cur_ = q;
-              tokenStart_ = nullptr;
-              return nullptr;
-            }
+            if (*q == '\0') return stop(q, openQuote, p - 1);
             if (q[-1] == '*') break;
             ++q;
           }
@@ -135,12 +157,11 @@ const char* ScriptReader::nextToken() {
           // Line comment: ends after the first CR or LF, which it consumes.
           const unsigned char* q = p + 1;
           q += skipUntil(q, "\n\r");
-          if (*q == '\0') {
-            cur_ = q;
-            tokenStart_ = nullptr;
-            return nullptr;
-          }
+          if (*q == '\0') return stop(q, openQuote, nullptr);
           p = q + 1;
+          // A word before the comment goes on if the next line starts at once.
+          if (len_ != 0 && openQuote == nullptr && classOf(*p) != Blank && classOf(*p) != End)
+            notes_ |= kJoined;
           break;
         }
         [[fallthrough]];  // a lone slash is punctuation
@@ -149,21 +170,24 @@ const char* ScriptReader::nextToken() {
           tokenStart_ = p - 1;
           token_[0] = static_cast<char>(ch);
           len_ = 1;
+        } else {
+          // Glued to a word, it ends the word and is lost.
+          dropped_ = static_cast<char>(ch);
+          notes_ |= kDropped;
         }
-        // Glued to a word, the punctuation byte ends the word and is lost.
         cur_ = p;
         return finishToken();
     }
   }
 }
 
-SourcePosition ScriptReader::tokenPosition() const {
-  const unsigned char* at = tokenStart_;
-  const auto* begin = reinterpret_cast<const unsigned char*>(text_.get());
-  if (at == nullptr || begin == nullptr) return {};
+SourcePosition ScriptReader::positionAt(std::size_t offset) const {
+  if (offset == kNoOffset || begin_ == nullptr) return {};
+  const unsigned char* at =
+      begin_ + std::min(offset, static_cast<std::size_t>(scriptEnd_ - begin_));
   if (countedTo_ == nullptr || at < countedTo_) {
-    countedTo_ = begin;
-    lineStart_ = begin;
+    countedTo_ = begin_;
+    lineStart_ = begin_;
     line_ = 1;
   }
   // LF, CR LF and a lone CR each end one line.

@@ -4,6 +4,11 @@
 // '/'. Blanks (TAB, LF, CR, space) separate words; "//" and "/* */" comments
 // may start anywhere, even inside a word or a quoted text; quotes only take
 // away the separating role of blanks. The text ends at its first NUL byte.
+// A UTF-8 byte order mark at the very start is not part of the text.
+//
+// Besides the tokens, the reader notes what the lexical rules silently drop
+// (a byte glued to a word, a last word cut off by the end of the text), so
+// that the compiler can warn about it; noting costs the scan nothing.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +26,8 @@ class ScriptReader {
  public:
   // Longest token handed out; longer ones are cut to this many bytes.
   static constexpr std::size_t kMaxTokenSize = 255;
+  // An offset in the text that stands for none.
+  static constexpr std::size_t kNoOffset = static_cast<std::size_t>(-1);
 
   // Loads the script file at `path`. loaded() tells whether that worked.
   explicit ScriptReader(const char* path);
@@ -46,22 +53,65 @@ class ScriptReader {
   std::size_t tokenSize() const { return len_; }
   std::string_view token() const { return {token_, len_}; }
   // Whether it was longer than kMaxTokenSize and so cut.
-  bool tokenWasCut() const { return cut_; }
-  // Where its first byte stands in the script.
-  SourcePosition tokenPosition() const;
+  bool tokenWasCut() const { return (notes_ & kCut) != 0; }
+  // Where its first byte stands in the script, as an offset (kNoOffset past
+  // the last token) and as a line and column ({0, 0} past the last token).
+  std::size_t tokenOffset() const {
+    return tokenStart_ == nullptr ? kNoOffset : static_cast<std::size_t>(tokenStart_ - begin_);
+  }
+  SourcePosition tokenPosition() const { return positionAt(tokenOffset()); }
+  // The byte that ended it and was dropped: ';', '{' or '}' glued to it, or
+  // a '/' that starts no comment; 0 when none was.
+  char droppedByte() const { return (notes_ & kDropped) != 0 ? dropped_ : '\0'; }
+  // Whether a "//" comment inside it ended at a line break that the next
+  // line's first byte follows straight away, so the word went on there.
+  bool joinedAcrossLine() const { return (notes_ & kJoined) != 0; }
+  // Whether any of the three above holds: one test for the usual token.
+  bool tokenHasNotes() const { return notes_ != 0; }
+
+  // What the end of the text cut off, known once nextToken() gave null.
+  // Offsets are kNoOffset where there was nothing of the kind.
+  struct TextEnd {
+    std::size_t droppedToken = kNoOffset;  // a word or quoted text gathered but not handed out
+    std::size_t openQuote = kNoOffset;     // the quote that the text ended inside
+    std::size_t openComment = kNoOffset;   // the "/*" of a comment the text ended inside
+    std::size_t nulByte = kNoOffset;       // a NUL byte that ended the text before its size
+  };
+  const TextEnd& textEnd() const { return end_; }
+  // The bytes of the dropped token (those it held when the text ended).
+  std::string_view droppedText() const { return {token_, droppedSize_}; }
+
+  // The line and column of an offset in the text ({0, 0} for kNoOffset).
+  // Cheapest when asked in rising order.
+  SourcePosition positionAt(std::size_t offset) const;
 
  private:
   ScriptReader() = default;
+  // Takes the loaded text of `size` bytes (and one NUL after it) for reading.
+  void start(std::size_t size);
   // Adds a byte to the token, or drops it once the token is full.
   void append(unsigned char c);
   const char* finishToken();
+  // Stops at `at`, the byte that ends the text, noting what the end cut off.
+  const char* stop(const unsigned char* at, const unsigned char* openQuote,
+                   const unsigned char* openComment);
 
-  std::unique_ptr<char[]> text_;        // the script and one NUL after it
+  std::unique_ptr<char[]> text_;          // the script and one NUL after it
+  const unsigned char* begin_ = nullptr;  // the first byte of the text proper
+  // The NUL after the whole script: the text ends at its first NUL, and one
+  // before this one ended it early.
+  const unsigned char* scriptEnd_ = nullptr;
   const unsigned char* cur_ = nullptr;  // next byte to examine
   char token_[kMaxTokenSize + 1] = {};
   std::size_t len_ = 0;
-  bool cut_ = false;
+  // Of the token last handed out: kCut, kDropped, kJoined.
+  enum : unsigned char { kCut = 1, kDropped = 2, kJoined = 4 };
+  unsigned char notes_ = 0;
+  char dropped_ = 0;  // when kDropped
   const unsigned char* tokenStart_ = nullptr;
+  bool ended_ = false;
+  TextEnd end_;
+  std::size_t droppedSize_ = 0;
   std::string loadError_;
 
   // Line counting happens only when a position is asked for, resuming from

@@ -2,7 +2,8 @@
 # script (or --) every word is part of the script's path.
 _chunkc() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local options='--help --version --depfile --sourcedir --outdir --list-inputs --list-outputs --'
+  local options='--help --version --depfile --sourcedir --outdir --list-inputs --list-outputs
+                 --no-warnings --warnings-as-errors --'
   case $prev in
     --depfile)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")

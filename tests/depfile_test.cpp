@@ -162,6 +162,14 @@ TEST_F(DepfileCli, NamesThatCannotBeWrittenAreLeftOutWithAWarning) {
       "a name with a TAB, a line break or any of * ? [ ] % alike\n";
   EXPECT_EQ(r.err, "chunkc: warning: '100%.bin" + tail + "chunkc: warning: 'o[1].bin" + tail);
   EXPECT_EQ(depfile(), depfileOf("out.chk", abs("out.chk"), {abs("s.chs")}));
+
+  // They follow the warning options like the script's warnings.
+  auto strict = run({"--warnings-as-errors", "--depfile", "out.d", "s.chs"});
+  EXPECT_EQ(strict.status, 1);
+  EXPECT_EQ(strict.err.substr(0, 25), "chunkc: error: '100%.bin'");
+  auto quiet = run({"--no-warnings", "--depfile", "out.d", "s.chs"});
+  EXPECT_EQ(quiet.status, 0);
+  EXPECT_EQ(quiet.err, "");
 }
 
 TEST_F(DepfileCli, ScriptThatCannotBeReadGivesAnEmptyDepfile) {

@@ -42,19 +42,26 @@ inline std::size_t skipUntil(const unsigned char* p, const char* stops) {
 
 ScriptReader::ScriptReader(const char* path) {
   std::size_t size = 0;  // the text ends at its first NUL, whatever the size
-  if (!platform::readWholeFile(path, text_, size, loadError_)) {
-    text_.reset();
-    return;
-  }
+  std::unique_ptr<char[]> text;
+  if (!platform::readWholeFile(path, text, size, loadError_)) return;
+  text_ = std::move(text);
   cur_ = reinterpret_cast<const unsigned char*>(text_.get());
 }
 
 ScriptReader ScriptReader::fromText(std::string_view text) {
+  std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+  if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
+  copy[text.size()] = '\0';
   ScriptReader reader;
-  reader.text_.reset(new char[text.size() + 1]);
-  if (!text.empty()) std::memcpy(reader.text_.get(), text.data(), text.size());
-  reader.text_[text.size()] = '\0';
+  reader.text_ = std::move(copy);
   reader.cur_ = reinterpret_cast<const unsigned char*>(reader.text_.get());
+  return reader;
+}
+
+ScriptReader ScriptReader::fromStart() const {
+  ScriptReader reader;
+  reader.text_ = text_;
+  reader.cur_ = reinterpret_cast<const unsigned char*>(text_.get());
   return reader;
 }
 
@@ -155,6 +162,12 @@ const char* ScriptReader::nextToken() {
         return finishToken();
     }
   }
+}
+
+std::size_t ScriptReader::tokenOffset() const {
+  if (tokenStart_ == nullptr) return 0;
+  return static_cast<std::size_t>(tokenStart_ -
+                                  reinterpret_cast<const unsigned char*>(text_.get()));
 }
 
 SourcePosition ScriptReader::tokenPosition() const {

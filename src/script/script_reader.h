@@ -28,6 +28,10 @@ class ScriptReader {
   // Reads tokens from a text held in memory (copied once).
   static ScriptReader fromText(std::string_view text);
 
+  // Another reader of the same text, from its start: the text is shared,
+  // not copied, and may be read by both at once from different threads.
+  ScriptReader fromStart() const;
+
   ScriptReader(ScriptReader&&) noexcept = default;
   ScriptReader& operator=(ScriptReader&&) noexcept = default;
   ScriptReader(const ScriptReader&) = delete;
@@ -49,6 +53,8 @@ class ScriptReader {
   bool tokenWasCut() const { return cut_; }
   // Where its first byte stands in the script.
   SourcePosition tokenPosition() const;
+  // The same as a byte offset from the start of the script.
+  std::size_t tokenOffset() const;
 
  private:
   ScriptReader() = default;
@@ -56,7 +62,7 @@ class ScriptReader {
   void append(unsigned char c);
   const char* finishToken();
 
-  std::unique_ptr<char[]> text_;        // the script and one NUL after it
+  std::shared_ptr<const char[]> text_;  // the script and one NUL after it
   const unsigned char* cur_ = nullptr;  // next byte to examine
   char token_[kMaxTokenSize + 1] = {};
   std::size_t len_ = 0;

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
   platform::ignoreWriteSignals();
   CompilerState state;
   state.dependencies.setRecording(!commandLine.depfilePath.empty());
+  state.jobs = commandLine.jobs;
   int status = compileScriptFile(state, commandLine.scriptPath.c_str(), console);
   // Written after a run with errors too: a missing source stays named, so
   // the build runs chunkc again once it exists.

@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -56,11 +57,22 @@ CommandLine usageError(std::string error) {
   return result;
 }
 
+// A whole decimal number from 1 to kMaxJobs.
+bool readJobs(const char* text, unsigned& jobs) {
+  const char* end = text + std::strlen(text);
+  unsigned value = 0;
+  const auto [stop, problem] = std::from_chars(text, end, value);
+  if (problem != std::errc() || stop != end || value < 1 || value > kMaxJobs) return false;
+  jobs = value;
+  return true;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
   if (argc <= 0) return CommandLine{};
   CommandLine result;
+  bool jobsGiven = false;
   int i = 0;
   while (i < argc && startsWithDashes(argv[i])) {
     const char* option = argv[i++];
@@ -81,6 +93,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       result.depfilePath = argv[i++];
       continue;
     }
+    if (std::strcmp(option, "--jobs") == 0) {
+      if (jobsGiven) return usageError("option '--jobs' given twice");
+      if (i == argc || !readJobs(argv[i], result.jobs)) {
+        return usageError("option '--jobs' needs a number from 1 to " + std::to_string(kMaxJobs));
+      }
+      jobsGiven = true;
+      ++i;
+      continue;
+    }
     return usageError(std::string("unknown option '") + option +
                       "' (a script whose name starts with '--' is given after '--')");
   }
@@ -95,7 +116,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 }
 
 const char* usageText() {
-  return "usage: chunkc [--depfile FILE] [--] SCRIPT\n"
+  return "usage: chunkc [--depfile FILE] [--jobs N] [--] SCRIPT\n"
          "\n"
          "Packs the files that SCRIPT names into chunk files.\n"
          "A script path with spaces may be given as several arguments.\n"
@@ -106,6 +127,8 @@ const char* usageText() {
          "  --depfile FILE  after the run, write the chunk files' "
          "dependencies\n"
          "                  to FILE in Makefile syntax, for make and ninja\n"
+         "  --jobs N        read sources with N threads, N - 1 of them ahead of\n"
+         "                  the record being written (1 to 64; 1: none; default 4)\n"
          "  --              end of the options\n"
          "\n"
          "Messages go to standard output, errors to standard error.\n"

@@ -15,19 +15,25 @@ const char* scriptPathFromCommandLine(const char* commandLine);
 // quotes, where a quote after an odd number of backslashes is no quote.
 const char* skipArguments(const char* rest, int count);
 
+// Threads that read sources when --jobs is not given: see the README's
+// Performance section for the measurements behind it.
+inline constexpr unsigned kDefaultJobs = 4;
+inline constexpr unsigned kMaxJobs = 64;
+
 // What the arguments ask chunkc to do.
 struct CommandLine {
   enum class Action { Compile, Help, Version, UsageError };
   Action action = Action::UsageError;
-  std::string scriptPath;   // for Compile
-  std::string depfilePath;  // for Compile; empty when no depfile is asked for
-  std::string error;        // for UsageError: one line, empty when there were no arguments
-  int optionArguments = 0;  // for Compile: how many arguments the options took
+  std::string scriptPath;        // for Compile
+  std::string depfilePath;       // for Compile; empty when no depfile is asked for
+  unsigned jobs = kDefaultJobs;  // for Compile: threads that read sources
+  std::string error;             // for UsageError: one line, empty when there were no arguments
+  int optionArguments = 0;       // for Compile: how many arguments the options took
 };
 
 // Arguments already split (argv without the program name). Options are only
-// recognised at the start: --help, --version, --depfile FILE and -- (the end
-// of the options); any other leading argument that starts with "--" is a
+// recognised at the start: --help, --version, --depfile FILE, --jobs N and --
+// (the end of the options); any other leading argument that starts with "--" is a
 // usage error. The script path is the rest of the arguments joined with
 // single spaces, so `chunkc a b` reads "a b".
 CommandLine parseCommandLine(int argc, const char* const* argv);

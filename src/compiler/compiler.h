@@ -13,10 +13,13 @@
 #include "compiler/dependency_log.h"
 #include "compiler/diagnostics.h"
 #include "compiler/property_block.h"
+#include "platform/file_cache.h"
 #include "platform/file_system.h"
 #include "script/script_reader.h"
 
 using chunkfile::RecordKind;
+
+class ReadAhead;
 
 // Which record the next '}' ends: the kind it will be written as, or none.
 using PendingRecord = std::optional<RecordKind>;
@@ -30,7 +33,9 @@ static_assert(kPathBufferSize >= chunkfile::kPathFieldSize);
 // Everything the statements share. It lives for the whole run and is never
 // reset as a whole: values carry over from record to record.
 struct CompilerState {
-  explicit CompilerState(platform::FileSystem& files = platform::systemFileSystem()) : out(files) {}
+  explicit CompilerState(platform::FileSystem& files = platform::systemFileSystem(),
+                         platform::FileCache& cache = platform::systemFileCache())
+      : out(files), fileCache(cache) {}
 
   PendingRecord pending;
   ChunkFileWriter out;
@@ -41,6 +46,12 @@ struct CompilerState {
   PropertyBlock props;
   // The script, every source opened or tried and every chunk file created.
   DependencyLog dependencies;
+  // Threads that read sources: the statements' own, and jobs - 1 workers
+  // that read sources ahead through `fileCache` while a compile runs (as
+  // readAhead).
+  unsigned jobs = 1;
+  platform::FileCache& fileCache;
+  ReadAhead* readAhead = nullptr;
 };
 
 // One compile: the state, the reader its tokens come from and where its

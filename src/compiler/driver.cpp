@@ -2,6 +2,7 @@
 // that takes an argument pulls the next token; other tokens are skipped.
 #include <string>
 
+#include "compiler/read_ahead.h"
 #include "compiler/statements.h"
 
 namespace {
@@ -25,6 +26,9 @@ void closeChunkFile(Compilation& c) {
 
 void compileScript(CompilerState& state, ScriptReader& reader, Diagnostics& diagnostics) {
   Compilation c{state, reader, diagnostics};
+  ReadAhead readAhead(reader, state.jobs > 1 ? state.jobs - 1 : 0, ReadAhead::kWindow,
+                      state.fileCache);
+  state.readAhead = &readAhead;
   while (nextToken(c) != nullptr) {
     const Statement* statement = findStatement(reader.token());
     if (statement == nullptr) continue;
@@ -36,6 +40,7 @@ void compileScript(CompilerState& state, ScriptReader& reader, Diagnostics& diag
     statement->run(c, arg);
   }
   closeChunkFile(c);
+  state.readAhead = nullptr;
 }
 
 int compileScriptFile(CompilerState& state, const char* path, Console& console) {

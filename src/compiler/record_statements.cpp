@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "compiler/read_ahead.h"
 #include "compiler/statements.h"
 
 namespace {
@@ -59,6 +60,7 @@ void endRecord(Compilation& c, RecordKind kind) {
   std::string error;
   std::uint64_t size = 0;
   if (s.dependencies.recording()) s.dependencies.addInput(platform::nativePath(path));
+  if (s.readAhead != nullptr) s.readAhead->reached(c.reader.tokenOffset());
   if (!platform::openSource(path, s.out.identity(), source, size, error)) {
     c.diagnostics.print(std::string("(ID:") + id + ")" + path + " : unable to open file\n");
     c.errorHere("cannot open source " + quoted(path) + ": " + error);

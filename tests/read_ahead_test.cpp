@@ -190,7 +190,8 @@ TEST_F(ReadAheadTest, WorkersStayWithinTheWindow) {
 }
 
 // A source replaced (or rewritten) after the workers asked for it is packed
-// as it is at its record's turn.
+// as it is at its record's turn. It is larger than one piece, so that the
+// workers ask for it though it is cached.
 class PausingFileSystem : public platform::SystemFileSystem {
  public:
   std::function<void()> beforeFirstRead;
@@ -217,12 +218,12 @@ TEST_F(ReadAheadTest, SourceChangedAfterItWasReadAheadIsPackedAsItIsAtItsTurn) {
   };
   for (const auto& change : changes) {
     write("a.bin", "aaa");
-    write("b.bin", std::string(100000, 'o'));
+    write("b.bin", std::string(200000, 'o'));
     WatchedFileCache cache;
     PausingFileSystem files;
     // While record a is copied, once b is read ahead, b changes.
     files.beforeFirstRead = [&] {
-      EXPECT_TRUE(cache.waitUntilAsked("b.bin", 100000));
+      EXPECT_TRUE(cache.waitUntilAsked("b.bin", 200000));
       change();
     };
     CompilerState state(files, cache);

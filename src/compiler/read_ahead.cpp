@@ -8,6 +8,13 @@ namespace {
 // that a long script without records does not hold up the end of the run.
 constexpr std::size_t kTokensBetweenChecks = 4096;
 
+// After this many cached sources in a row the workers pass over sources,
+// twice as many (plus one) after each further cached one, at most
+// kMostPassedOver. On a warm cache a worker then looks at about one source
+// in 64; on a cold one at every source.
+constexpr std::size_t kCachedBeforePassingOver = 16;
+constexpr std::size_t kMostPassedOver = 63;
+
 }  // namespace
 
 ReadAhead::ReadAhead(const ScriptReader& script, unsigned workers, Window window,
@@ -24,50 +31,46 @@ ReadAhead::~ReadAhead() {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
   }
-  planRoom_.notify_all();
-  workReady_.notify_all();
+  roomToPlan_.notify_all();
+  workToDo_.notify_all();
   for (std::thread& thread : threads_) thread.join();
 }
 
 void ReadAhead::reached(std::size_t offset) {
   if (threads_.empty()) return;
-  bool wakePlanner = false;
-  bool wakeWorkers = false;
-  {
-    const std::lock_guard<std::mutex> lock(mutex_);
-    reachedOffset_ = offset;
-    hasCurrent_ = false;
-    bool released = false;
-    // Every entry up to this '}' is reached: what was asked for it leaves
-    // the window, and only the one this '}' opens is still of use.
-    while (!entries_.empty() && entries_.front().offset <= offset) {
-      const Entry& front = entries_.front();
-      released = released || front.bytesAhead != 0;
-      bytesAhead_ -= front.bytesAhead;
-      if (front.offset == offset) {
-        hasCurrent_ = true;
-        current_ = dropped_;
-      }
-      entries_.pop_front();
-      ++dropped_;
-    }
-    firstAhead_ = dropped_;
-    wakePlanner = plannerWaiting_ != 0 && entries_.size() + batch_ <= window_.files;
-    wakeWorkers =
-        piecesWaiting_ != 0 ||
-        (workersWaiting_ != 0 && (released || firstAhead_ + window_.files >= nextToTake_ + batch_));
+  reachedOffset_.store(offset);
+  ++reachedSinceWake_;
+  const bool wakeWorkers = waitingForBytes_.load() != 0;
+  const bool wakePlanner = plannerWaiting_.load() != 0 && reachedSinceWake_ >= batch_;
+  if (!wakeWorkers && !wakePlanner) return;
+  // Taken and let go so that no waiter is between its look at the offset
+  // and its wait.
+  { const std::lock_guard<std::mutex> lock(mutex_); }
+  if (wakePlanner) {
+    reachedSinceWake_ = 0;
+    roomToPlan_.notify_one();
   }
-  if (wakePlanner) planRoom_.notify_one();
-  if (wakeWorkers) workReady_.notify_all();
+  if (wakeWorkers) workToDo_.notify_all();
+}
+
+void ReadAhead::dropReached() {
+  const std::size_t reached = reachedOffset_.load();
+  while (!entries_.empty() && entries_.front().offset <= reached) {
+    Entry& front = entries_.front();
+    bytesAhead_ -= front.bytesAhead;
+    front.bytesAhead = 0;
+    if (front.offset == reached) break;  // still read by the statements
+    entries_.pop_front();
+    ++dropped_;
+  }
 }
 
 ReadAhead::Place ReadAhead::placeOf(std::size_t index) const {
-  if (hasCurrent_ && index == current_) return Place::Current;
-  return index < firstAhead_ ? Place::Passed : Place::Ahead;
-}
-
-ReadAhead::Entry* ReadAhead::entry(std::size_t index) {
-  return index < dropped_ ? nullptr : &entries_[index - dropped_];
+  if (index < dropped_) return Place::Passed;
+  const std::size_t offset = entries_[index - dropped_].offset;
+  const std::size_t reached = reachedOffset_.load();
+  if (offset > reached) return Place::Ahead;
+  return offset == reached ? Place::Current : Place::Passed;
 }
 
 void ReadAhead::plan(SourcePlan sources) {
@@ -77,43 +80,58 @@ void ReadAhead::plan(SourcePlan sources) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (found) {
       // Planned no further than the window reaches.
-      ++plannerWaiting_;
-      planRoom_.wait(lock, [&] { return stopping_ || entries_.size() < window_.files; });
-      --plannerWaiting_;
+      waitUntil(lock, roomToPlan_, plannerWaiting_, [&] {
+        dropReached();
+        return entries_.size() < window_.files;
+      });
       // No '}' that opens a source stands at offset 0, where nothing is
-      // reached yet; one the statements have passed already is no use.
-      if (!stopping_ && source.offset > reachedOffset_) {
+      // reached yet; one the statements are at or past is no use.
+      if (!stopping_ && source.offset > reachedOffset_.load()) {
         entries_.push_back({source.offset, std::move(source.path)});
-        const bool wake = workersWaiting_ != 0;
+        // Workers that pass over cached sources wait for one further on.
+        const bool wake = waitingForSource_.load() != 0 && nextToTake_ < plannedCount();
         lock.unlock();
-        if (wake) workReady_.notify_all();
+        if (wake) workToDo_.notify_one();
         continue;
       }
     }
     if (stopping_ || sources.ended()) {
       planned_ = true;
       lock.unlock();
-      workReady_.notify_all();
+      workToDo_.notify_all();
       return;
     }
   }
 }
 
+bool ReadAhead::hasSourceToTake() {
+  dropReached();
+  nextToTake_ = std::max(nextToTake_, dropped_);
+  while (nextToTake_ < plannedCount() && placeOf(nextToTake_) != Place::Ahead) ++nextToTake_;
+  return nextToTake_ < plannedCount();
+}
+
 void ReadAhead::work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    nextToTake_ = std::max(nextToTake_, firstAhead_);
-    const std::size_t planned = dropped_ + entries_.size();
-    if (stopping_ || (planned_ && nextToTake_ >= planned)) return;
-    // The plan holds no more sources than the window's: all it holds may be taken.
-    if (nextToTake_ == planned || bytesAhead_ >= window_.bytes) {
-      ++workersWaiting_;
-      workReady_.wait(lock);
-      --workersWaiting_;
+    // The plan holds no more sources than the window's: each may be taken
+    // while there are bytes to spare.
+    if (stopping_) return;
+    if (!hasSourceToTake()) {
+      if (planned_) return;
+      waitUntil(lock, workToDo_, waitingForSource_, [&] { return hasSourceToTake() || planned_; });
+      continue;
+    }
+    if (bytesAhead_ >= window_.bytes) {
+      waitUntil(lock, workToDo_, waitingForBytes_, [&] {
+        dropReached();
+        return bytesAhead_ < window_.bytes;
+      });
       continue;
     }
     const std::size_t index = nextToTake_++;
-    const std::string path = entry(index)->path;
+    nextToTake_ += skip_;
+    const std::string path = entries_[index - dropped_].path;
     lock.unlock();
     readAhead(index, path);
     lock.lock();
@@ -127,8 +145,14 @@ void ReadAhead::readAhead(std::size_t index, const std::string& path) {
   std::uint64_t size = 0;
   std::string ignored;
   if (!cache_.openRegular(path.c_str(), file, size, ignored)) return;
-  const std::uint64_t limit = std::min(size, window_.bytes);
+  // A small source is looked up before it is asked for; a large one is
+  // asked for anyway, at little cost beside its reading.
+  const bool small = size <= platform::kReadAheadPiece;
+  const bool cached = small && cache_.isCached(file, 0);
   std::unique_lock<std::mutex> lock(mutex_);
+  if (small) noteWhetherCached(cached);
+  if (cached) return;
+  const std::uint64_t limit = std::min(size, window_.bytes);
   for (std::uint64_t asked = 0; asked < limit;) {
     const std::uint64_t piece = std::min(platform::kReadAheadPiece, limit - asked);
     if (!reservePiece(index, piece, lock)) return;
@@ -139,24 +163,31 @@ void ReadAhead::readAhead(std::size_t index, const std::string& path) {
   }
 }
 
+void ReadAhead::noteWhetherCached(bool cached) {
+  if (!cached) {
+    cachedInARow_ = 0;
+    skip_ = 0;
+  } else if (++cachedInARow_ >= kCachedBeforePassingOver) {
+    skip_ = std::min(kMostPassedOver, skip_ * 2 + 1);
+  }
+}
+
 bool ReadAhead::reservePiece(std::size_t index, std::uint64_t piece,
                              std::unique_lock<std::mutex>& lock) {
-  for (;;) {
-    if (stopping_) return false;
-    switch (placeOf(index)) {
-      case Place::Passed: return false;
-      case Place::Current: return true;  // being read by the statements: no longer ahead
-      case Place::Ahead:
-        // A piece is taken when nothing else is ahead even if it alone
-        // overfills the window, or such a source could never start.
-        if (bytesAhead_ + piece <= window_.bytes || bytesAhead_ == 0) {
-          bytesAhead_ += piece;
-          entry(index)->bytesAhead += piece;
-          return true;
-        }
-        ++piecesWaiting_;
-        workReady_.wait(lock);
-        --piecesWaiting_;
-    }
+  // A piece is taken when nothing else is ahead even if it alone overfills
+  // the window, or such a source could never start.
+  waitUntil(lock, workToDo_, waitingForBytes_, [&] {
+    dropReached();
+    return placeOf(index) != Place::Ahead || bytesAhead_ + piece <= window_.bytes ||
+           bytesAhead_ == 0;
+  });
+  if (stopping_) return false;
+  switch (placeOf(index)) {
+    case Place::Passed: return false;
+    case Place::Current: return true;  // being read by the statements: no longer ahead
+    case Place::Ahead: break;
   }
+  bytesAhead_ += piece;
+  entries_[index - dropped_].bytesAhead += piece;
+  return true;
 }

@@ -9,6 +9,7 @@
 // failures are silent: the real open at the record's turn reports.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -45,7 +46,10 @@ class ReadAhead {
   ReadAhead& operator=(const ReadAhead&) = delete;
 
   // The statements are at the '}' at `offset` in the script, whose record
-  // opens its source now. The window moves on.
+  // opens its source now; the window moves on. Called on every record, it
+  // takes no lock unless threads wait for room: a lock the statements share
+  // with the workers would make them wait whenever a worker holding it is
+  // descheduled, which on a busy machine costs more than reading ahead saves.
   void reached(std::size_t offset);
 
  private:
@@ -63,32 +67,58 @@ class ReadAhead {
   // Waits until the next piece of entry `index` fits the window; false once
   // the entry is passed (or the threads stop).
   bool reservePiece(std::size_t index, std::uint64_t piece, std::unique_lock<std::mutex>& lock);
+
+  // With the lock held:
+  // Lets go of the entries the statements have passed, and takes what was
+  // asked for the one they are at out of the window.
+  void dropReached();
   Place placeOf(std::size_t index) const;
-  Entry* entry(std::size_t index);
+  std::size_t plannedCount() const { return dropped_ + entries_.size(); }
+  // Skips the entries that are no longer ahead; true when there is one to
+  // take.
+  bool hasSourceToTake();
+  void noteWhetherCached(bool cached);
+  // Waits on `wake` until `ready` or stopping. `waiting` counts the thread
+  // as a waiter before `ready` is first asked, so that the statements, which
+  // look at the count without the lock, never miss it.
+  template <typename Ready>
+  void waitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                 std::atomic<std::size_t>& waiting, Ready ready) {
+    ++waiting;
+    while (!stopping_ && !ready()) wake.wait(lock);
+    --waiting;
+  }
 
   const Window window_;
   platform::FileCache& cache_;
-  const std::size_t batch_;  // sources of room that wake waiting threads
+  // Sources that the statements pass before the planner, waiting for room,
+  // is woken.
+  const std::size_t batch_;
 
-  // Threads wait for work, not for one another: a wake-up costs the
-  // statements a system call, so they wake waiters only once there is room
-  // for a batch of sources (a few bytes released for a waiting piece).
+  // Written by the statements only.
+  std::atomic<std::size_t> reachedOffset_{0};
+  std::size_t reachedSinceWake_ = 0;
+  // Who waits for what. Each wake-up costs system calls, so each thread is
+  // woken only by what it waits for: the planner by room in the window
+  // (once a batch of sources is free), a worker by a source planned for it
+  // to take, or, while the window is full of bytes, by every record.
   std::mutex mutex_;
-  std::condition_variable planRoom_;   // the planner waits for room in the window
-  std::condition_variable workReady_;  // workers wait for a source or for room
-  std::size_t plannerWaiting_ = 0;
-  std::size_t workersWaiting_ = 0;  // for a source to take
-  std::size_t piecesWaiting_ = 0;   // for room for a piece of a source
+  std::condition_variable roomToPlan_;
+  std::condition_variable workToDo_;
+  std::atomic<std::size_t> plannerWaiting_{0};
+  std::atomic<std::size_t> waitingForSource_{0};
+  std::atomic<std::size_t> waitingForBytes_{0};
   bool stopping_ = false;
   bool planned_ = false;       // the plan reached the end of the script
   std::deque<Entry> entries_;  // from index dropped_ on
   std::size_t dropped_ = 0;    // entries passed and let go
   std::size_t nextToTake_ = 0;
-  std::size_t firstAhead_ = 0;  // the first entry the statements have not reached
-  std::size_t current_ = 0;     // the entry being written, when hasCurrent_
-  bool hasCurrent_ = false;
-  std::size_t reachedOffset_ = 0;
   std::uint64_t bytesAhead_ = 0;
+  // Sources found in the cache already: asking for them costs system calls
+  // and gains nothing, so a run of them makes the workers pass over ever
+  // more of the next sources, and one that is not cached stops that.
+  std::size_t cachedInARow_ = 0;
+  std::size_t skip_ = 0;
 
   std::vector<std::thread> threads_;
 };

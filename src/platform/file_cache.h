@@ -21,6 +21,10 @@ class FileCache {
   virtual bool openRegular(const char* scriptPath, File& file, std::uint64_t& size,
                            std::string& error) = 0;
 
+  // Whether the byte at `offset` is in the cache already, found without
+  // waiting for the disk; false where the system cannot tell.
+  virtual bool isCached(const File& file, std::uint64_t offset) = 0;
+
   // Asks the system to read `length` bytes at `offset` into its cache and
   // returns without waiting for them (it may wait for room in the disk's
   // queue).
@@ -33,6 +37,7 @@ class SystemFileCache : public FileCache {
  public:
   bool openRegular(const char* scriptPath, File& file, std::uint64_t& size,
                    std::string& error) override;
+  bool isCached(const File& file, std::uint64_t offset) override;
   bool startReading(const File& file, std::uint64_t offset, std::uint64_t length,
                     std::string& error) override;
 };

@@ -1,6 +1,7 @@
 // POSIX implementation of the file cache hints.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,6 +43,19 @@ bool SystemFileCache::openRegular(const char* scriptPath, File& file, std::uint6
   file = std::move(opened);
   size = static_cast<std::uint64_t>(st.st_size);
   return true;
+}
+
+bool SystemFileCache::isCached(const File& file, std::uint64_t offset) {
+#ifdef RWF_NOWAIT
+  // A read that must not wait fails (EAGAIN) where the byte is not cached.
+  unsigned char byte = 0;
+  iovec piece{&byte, 1};
+  return ::preadv2(file.native(), &piece, 1, static_cast<off_t>(offset), RWF_NOWAIT) >= 0;
+#else
+  (void)file;
+  (void)offset;
+  return false;
+#endif
 }
 
 bool SystemFileCache::startReading(const File& file, std::uint64_t offset, std::uint64_t length,

@@ -11,6 +11,10 @@ bool SystemFileCache::openRegular(const char* /*scriptPath*/, File& /*file*/,
   return false;
 }
 
+bool SystemFileCache::isCached(const File& /*file*/, std::uint64_t /*offset*/) {
+  return false;
+}
+
 bool SystemFileCache::startReading(const File& /*file*/, std::uint64_t /*offset*/,
                                    std::uint64_t /*length*/, std::string& error) {
   error = "no read-ahead on Windows";

@@ -148,11 +148,12 @@ class ReadAheadTest : public test::ScratchTest {
 
 // The statements move on one source at a time, each only once the workers
 // took it; the workers must never open a source beyond the window's files,
-// nor ask for more of the sources ahead than its bytes.
+// nor ask for more of the sources ahead than its bytes, nor for more of one
+// source than its head.
 TEST_F(ReadAheadTest, WorkersStayWithinTheWindow) {
   constexpr int kSources = 10;
-  constexpr std::uint64_t kSize = 300 * 1024;  // three pieces, the last one short
-  const ReadAhead::Window window{2, 512 * 1024};
+  constexpr std::uint64_t kSize = 300 * 1024;  // longer than the head asked for
+  const ReadAhead::Window window{2, 512 * 1024, 256 * 1024};
   std::string script = "chunk o.chk\n";
   for (int i = 0; i < kSources; ++i) {
     write("f" + std::to_string(i) + ".bin", std::string(kSize, 'x'));
@@ -169,7 +170,7 @@ TEST_F(ReadAheadTest, WorkersStayWithinTheWindow) {
     EXPECT_LE(indexOf(path), reached + static_cast<int>(window.files)) << path;
   };
   cache.onRead = [&](const std::string& path, std::uint64_t length) {
-    asked[indexOf(path)] += length;
+    EXPECT_LE(asked[indexOf(path)] += length, window.perSource) << path;
     std::uint64_t ahead = 0;
     for (const auto& [index, bytes] : asked) ahead += index > reached ? bytes : 0;
     EXPECT_LE(ahead, window.bytes) << path;
@@ -185,8 +186,6 @@ TEST_F(ReadAheadTest, WorkersStayWithinTheWindow) {
     reached = i;
     readAhead.reached(source.offset);
   }
-  // The last one, current now, is asked for whole.
-  EXPECT_TRUE(cache.waitUntilAsked(source.path, kSize));
 }
 
 // A source replaced (or rewritten) after the workers asked for it is packed

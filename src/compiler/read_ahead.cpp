@@ -56,21 +56,14 @@ void ReadAhead::reached(std::size_t offset) {
 void ReadAhead::dropReached() {
   const std::size_t reached = reachedOffset_.load();
   while (!entries_.empty() && entries_.front().offset <= reached) {
-    Entry& front = entries_.front();
-    bytesAhead_ -= front.bytesAhead;
-    front.bytesAhead = 0;
-    if (front.offset == reached) break;  // still read by the statements
+    bytesAhead_ -= entries_.front().bytesAsked;
     entries_.pop_front();
     ++dropped_;
   }
 }
 
-ReadAhead::Place ReadAhead::placeOf(std::size_t index) const {
-  if (index < dropped_) return Place::Passed;
-  const std::size_t offset = entries_[index - dropped_].offset;
-  const std::size_t reached = reachedOffset_.load();
-  if (offset > reached) return Place::Ahead;
-  return offset == reached ? Place::Current : Place::Passed;
+bool ReadAhead::isAhead(std::size_t index) const {
+  return index >= dropped_ && entries_[index - dropped_].offset > reachedOffset_.load();
 }
 
 void ReadAhead::plan(SourcePlan sources) {
@@ -107,7 +100,7 @@ void ReadAhead::plan(SourcePlan sources) {
 bool ReadAhead::hasSourceToTake() {
   dropReached();
   nextToTake_ = std::max(nextToTake_, dropped_);
-  while (nextToTake_ < plannedCount() && placeOf(nextToTake_) != Place::Ahead) ++nextToTake_;
+  while (nextToTake_ < plannedCount() && !isAhead(nextToTake_)) ++nextToTake_;
   return nextToTake_ < plannedCount();
 }
 
@@ -152,7 +145,7 @@ void ReadAhead::readAhead(std::size_t index, const std::string& path) {
   std::unique_lock<std::mutex> lock(mutex_);
   if (small) noteWhetherCached(cached);
   if (cached) return;
-  const std::uint64_t limit = std::min(size, window_.bytes);
+  const std::uint64_t limit = std::min(size, window_.perSource);
   for (std::uint64_t asked = 0; asked < limit;) {
     const std::uint64_t piece = std::min(platform::kReadAheadPiece, limit - asked);
     if (!reservePiece(index, piece, lock)) return;
@@ -178,16 +171,10 @@ bool ReadAhead::reservePiece(std::size_t index, std::uint64_t piece,
   // the window, or such a source could never start.
   waitUntil(lock, workToDo_, waitingForBytes_, [&] {
     dropReached();
-    return placeOf(index) != Place::Ahead || bytesAhead_ + piece <= window_.bytes ||
-           bytesAhead_ == 0;
+    return !isAhead(index) || bytesAhead_ + piece <= window_.bytes || bytesAhead_ == 0;
   });
-  if (stopping_) return false;
-  switch (placeOf(index)) {
-    case Place::Passed: return false;
-    case Place::Current: return true;  // being read by the statements: no longer ahead
-    case Place::Ahead: break;
-  }
+  if (stopping_ || !isAhead(index)) return false;
   bytesAhead_ += piece;
-  entries_[index - dropped_].bytesAhead += piece;
+  entries_[index - dropped_].bytesAsked += piece;
   return true;
 }

@@ -26,14 +26,19 @@
 class ReadAhead {
  public:
   // How far ahead of the record being written the workers may go: at most
-  // `files` sources, and at most `bytes` asked for in sources not yet
-  // reached (and in any one source), so that a set of sources larger than
-  // memory is not pushed out of the cache before its turn.
+  // `files` sources, and at most `bytes` asked for in the sources not yet
+  // reached, so that a set of sources larger than memory is not pushed out
+  // of the cache before its turn. Of each source they ask for its first
+  // `perSource` bytes at most: the statements' own reads of a longer one
+  // make the system read ahead in large requests by itself, which asking
+  // for more only competed with (4 x 256 MiB took 15 to 30% longer cold).
   struct Window {
     std::size_t files;
     std::uint64_t bytes;
+    std::uint64_t perSource;
   };
-  static constexpr Window kWindow{256, std::uint64_t{128} * 1024 * 1024};
+  static constexpr Window kWindow{256, std::uint64_t{128} * 1024 * 1024,
+                                  std::uint64_t{1024} * 1024};
 
   // Starts one thread that plans the sources of the script that `script`
   // reads (from its start) and `workers` threads that read them ahead. With
@@ -56,23 +61,23 @@ class ReadAhead {
   struct Entry {
     std::size_t offset;
     std::string path;
-    std::uint64_t bytesAhead = 0;  // asked for while the entry was ahead
+    std::uint64_t bytesAsked = 0;
   };
-  enum class Place { Ahead, Current, Passed };
 
   void plan(SourcePlan sources);
   void work();
   // Reads ahead the source of entry `index`, one piece at a time.
   void readAhead(std::size_t index, const std::string& path);
   // Waits until the next piece of entry `index` fits the window; false once
-  // the entry is passed (or the threads stop).
+  // the statements have reached the entry (or the threads stop).
   bool reservePiece(std::size_t index, std::uint64_t piece, std::unique_lock<std::mutex>& lock);
 
   // With the lock held:
-  // Lets go of the entries the statements have passed, and takes what was
-  // asked for the one they are at out of the window.
+  // Lets go of the entries the statements have reached: what was asked for
+  // them leaves the window.
   void dropReached();
-  Place placeOf(std::size_t index) const;
+  // Whether the statements have not reached entry `index` yet.
+  bool isAhead(std::size_t index) const;
   std::size_t plannedCount() const { return dropped_ + entries_.size(); }
   // Skips the entries that are no longer ahead; true when there is one to
   // take.
@@ -111,7 +116,7 @@ class ReadAhead {
   bool stopping_ = false;
   bool planned_ = false;       // the plan reached the end of the script
   std::deque<Entry> entries_;  // from index dropped_ on
-  std::size_t dropped_ = 0;    // entries passed and let go
+  std::size_t dropped_ = 0;    // entries reached and let go
   std::size_t nextToTake_ = 0;
   std::uint64_t bytesAhead_ = 0;
   // Sources found in the cache already: asking for them costs system calls

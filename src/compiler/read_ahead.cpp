@@ -1,12 +1,19 @@
 #include "compiler/read_ahead.h"
 
 #include <algorithm>
+#include <system_error>
 
 namespace {
 
 // The planner looks at this many tokens between looks at whether to stop, so
 // that a long script without records does not hold up the end of the run.
 constexpr std::size_t kTokensBetweenChecks = 4096;
+
+// The planner reads the script no further than this ahead of the last
+// record the statements reached. Were it to read a script with few records
+// to its end, the script would be read twice over on two cores, which made
+// a script of 100 MiB take a fifth longer.
+constexpr std::size_t kMostScriptAhead = std::size_t{1024} * 1024;
 
 // After this many cached sources in a row the workers pass over sources,
 // twice as many (plus one) after each further cached one, at most
@@ -21,12 +28,22 @@ ReadAhead::ReadAhead(const ScriptReader& script, unsigned workers, Window window
                      platform::FileCache& cache)
     : window_(window), cache_(cache), batch_(std::max<std::size_t>(1, window.files / 8)) {
   if (workers == 0 || !platform::readAheadAvailable()) return;
-  threads_.reserve(workers + 1);
-  threads_.emplace_back(&ReadAhead::plan, this, SourcePlan(script.fromStart()));
-  for (unsigned i = 0; i < workers; ++i) threads_.emplace_back(&ReadAhead::work, this);
+  try {
+    threads_.reserve(workers + 1);
+    threads_.emplace_back(&ReadAhead::plan, this, SourcePlan(script.fromStart()));
+    for (unsigned i = 0; i < workers; ++i) threads_.emplace_back(&ReadAhead::work, this);
+  } catch (const std::system_error&) {
+    // The system would not start one more thread. The run reads nothing
+    // ahead then, as a failure in a worker goes unreported too.
+    stop();
+  }
 }
 
 ReadAhead::~ReadAhead() {
+  stop();
+}
+
+void ReadAhead::stop() {
   {
     const std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
@@ -34,6 +51,7 @@ ReadAhead::~ReadAhead() {
   roomToPlan_.notify_all();
   workToDo_.notify_all();
   for (std::thread& thread : threads_) thread.join();
+  threads_.clear();
 }
 
 void ReadAhead::reached(std::size_t offset) {
@@ -41,13 +59,16 @@ void ReadAhead::reached(std::size_t offset) {
   reachedOffset_.store(offset);
   ++reachedSinceWake_;
   const bool wakeWorkers = waitingForBytes_.load() != 0;
-  const bool wakePlanner = plannerWaiting_.load() != 0 && reachedSinceWake_ >= batch_;
+  const bool wakePlanner =
+      plannerWaiting_.load() != 0 &&
+      (reachedSinceWake_ >= batch_ || offset - offsetAtWake_ >= kMostScriptAhead / 2);
   if (!wakeWorkers && !wakePlanner) return;
   // Taken and let go so that no waiter is between its look at the offset
   // and its wait.
   { const std::lock_guard<std::mutex> lock(mutex_); }
   if (wakePlanner) {
     reachedSinceWake_ = 0;
+    offsetAtWake_ = offset;
     roomToPlan_.notify_one();
   }
   if (wakeWorkers) workToDo_.notify_all();
@@ -71,12 +92,15 @@ void ReadAhead::plan(SourcePlan sources) {
   for (;;) {
     const bool found = sources.next(source, kTokensBetweenChecks);
     std::unique_lock<std::mutex> lock(mutex_);
-    if (found) {
-      // Planned no further than the window reaches.
+    // Planned no further than the window reaches.
+    if (!sources.ended()) {
       waitUntil(lock, roomToPlan_, plannerWaiting_, [&] {
         dropReached();
-        return entries_.size() < window_.files;
+        return entries_.size() < window_.files &&
+               sources.position() <= reachedOffset_.load() + kMostScriptAhead;
       });
+    }
+    if (found) {
       // No '}' that opens a source stands at offset 0, where nothing is
       // reached yet; one the statements are at or past is no use.
       if (!stopping_ && source.offset > reachedOffset_.load()) {

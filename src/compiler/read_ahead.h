@@ -64,6 +64,8 @@ class ReadAhead {
     std::uint64_t bytesAsked = 0;
   };
 
+  // Stops the threads and waits for each.
+  void stop();
   void plan(SourcePlan sources);
   void work();
   // Reads ahead the source of entry `index`, one piece at a time.
@@ -97,12 +99,13 @@ class ReadAhead {
   const Window window_;
   platform::FileCache& cache_;
   // Sources that the statements pass before the planner, waiting for room,
-  // is woken.
+  // is woken (or half the script it may read ahead).
   const std::size_t batch_;
 
   // Written by the statements only.
   std::atomic<std::size_t> reachedOffset_{0};
   std::size_t reachedSinceWake_ = 0;
+  std::size_t offsetAtWake_ = 0;
   // Who waits for what. Each wake-up costs system calls, so each thread is
   // woken only by what it waits for: the planner by room in the window
   // (once a batch of sources is free), a worker by a source planned for it

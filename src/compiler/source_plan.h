@@ -25,6 +25,8 @@ class SourcePlan {
   // them, or the script ended (ended() tells which).
   bool next(PlannedSource& source, std::size_t maxTokens);
   bool ended() const { return ended_; }
+  // Where in the script the plan has got to.
+  std::size_t position() const { return reader_.tokenOffset(); }
 
  private:
   // Whether a '}' now ends a record. After a '}' that opened a source, the

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -115,11 +116,7 @@ class WatchedFileCache : public platform::SystemFileCache {
   // Waits until `path` was tried (opened or not), or `bytes` of it asked
   // for. The limit only keeps a broken read-ahead from hanging the test.
   bool waitUntilTried(const std::string& path) {
-    return waitUntil([&] {
-      for (const std::string& tried : tried_)
-        if (tried == path) return true;
-      return false;
-    });
+    return waitUntil([&] { return std::find(tried_.begin(), tried_.end(), path) != tried_.end(); });
   }
   bool waitUntilAsked(const std::string& path, std::uint64_t bytes) {
     return waitUntil([&] { return asked_[path] >= bytes; });
@@ -152,8 +149,8 @@ class ReadAheadTest : public test::ScratchTest {
 // source than its head.
 TEST_F(ReadAheadTest, WorkersStayWithinTheWindow) {
   constexpr int kSources = 10;
-  constexpr std::uint64_t kSize = 300 * 1024;  // longer than the head asked for
-  const ReadAhead::Window window{2, 512 * 1024, 256 * 1024};
+  constexpr std::uint64_t kSize = std::uint64_t{300} * 1024;  // longer than the head asked for
+  const ReadAhead::Window window{2, std::uint64_t{512} * 1024, std::uint64_t{256} * 1024};
   std::string script = "chunk o.chk\n";
   for (int i = 0; i < kSources; ++i) {
     write("f" + std::to_string(i) + ".bin", std::string(kSize, 'x'));

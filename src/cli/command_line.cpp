@@ -57,14 +57,30 @@ CommandLine usageError(std::string error) {
   return result;
 }
 
-// A whole decimal number from 1 to kMaxJobs.
-bool readJobs(const char* text, unsigned& jobs) {
+// Takes the number after --jobs, argv[i], and moves i past it: a whole
+// decimal number from 1 to kMaxJobs. Returns the usage error, or nothing.
+std::string takeJobs(int argc, const char* const* argv, int& i, bool& given, unsigned& jobs) {
+  if (given) return "option '--jobs' given twice";
+  const char* text = i < argc ? argv[i] : "";
   const char* end = text + std::strlen(text);
   unsigned value = 0;
   const auto [stop, problem] = std::from_chars(text, end, value);
-  if (problem != std::errc() || stop != end || value < 1 || value > kMaxJobs) return false;
+  if (problem != std::errc() || stop != end || value < 1 || value > kMaxJobs)
+    return "option '--jobs' needs a number from 1 to " + std::to_string(kMaxJobs);
   jobs = value;
-  return true;
+  given = true;
+  ++i;
+  return {};
+}
+
+// The arguments from `first` on, joined with single spaces.
+std::string joinArguments(int argc, const char* const* argv, int first) {
+  std::string joined;
+  for (int i = first; i < argc; ++i) {
+    if (i > first) joined.push_back(' ');
+    joined.append(argv[i]);
+  }
+  return joined;
 }
 
 }  // namespace
@@ -94,12 +110,8 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       continue;
     }
     if (std::strcmp(option, "--jobs") == 0) {
-      if (jobsGiven) return usageError("option '--jobs' given twice");
-      if (i == argc || !readJobs(argv[i], result.jobs)) {
-        return usageError("option '--jobs' needs a number from 1 to " + std::to_string(kMaxJobs));
-      }
-      jobsGiven = true;
-      ++i;
+      std::string error = takeJobs(argc, argv, i, jobsGiven, result.jobs);
+      if (!error.empty()) return usageError(std::move(error));
       continue;
     }
     return usageError(std::string("unknown option '") + option +
@@ -108,10 +120,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   if (i == argc) return usageError("no script given");
   result.action = CommandLine::Action::Compile;
   result.optionArguments = i;
-  for (int first = i; i < argc; ++i) {
-    if (i > first) result.scriptPath.push_back(' ');
-    result.scriptPath.append(argv[i]);
-  }
+  result.scriptPath = joinArguments(argc, argv, i);
   return result;
 }
 

@@ -75,8 +75,8 @@ void ReadAhead::reached(std::size_t offset) {
 }
 
 void ReadAhead::dropReached() {
-  const std::size_t reached = reachedOffset_.load();
-  while (!entries_.empty() && entries_.front().offset <= reached) {
+  const std::size_t reachedOffset = reachedOffset_.load();
+  while (!entries_.empty() && entries_.front().offset <= reachedOffset) {
     bytesAhead_ -= entries_.front().bytesAsked;
     entries_.pop_front();
     ++dropped_;

@@ -5,6 +5,9 @@
 #           interleaved with the sources);
 #   small   20,000 sources of 4 KiB, one record each, against cat of the
 #           sources alone;
+#   cold    both of these again with the page cache dropped before every
+#           run of either side, as a build after a reboot or in a fresh
+#           checkout meets them (needs root; skipped otherwise);
 #   script  a script of about 100 MiB with many statements, comments and
 #           quotes but few records, against wc -w of the same script;
 #   memory  chunkc's peak resident memory on the large corpus.
@@ -56,6 +59,13 @@ fi
 echo "chunkc bench ($([ $small = 1 ] && echo small || echo full)), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) x" \
   "$(awk -F': ' '/model name/ { print $2; exit }' /proc/cpuinfo), $(uname -sr), LC_ALL=$LC_ALL"
 echo "times are medians of $runs runs; a ratio is chunkc / reference"
+# Dropping the page cache needs root.
+cold=0
+if [ -w /proc/sys/vm/drop_caches ]; then
+  cold=1
+else
+  echo "cold runs skipped: dropping the page cache needs root"
+fi
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/chunkc-bench.XXXXXX")"
 trap 'rm -rf "$work"' EXIT
@@ -73,20 +83,28 @@ field() {
   head -c $(($2 - ${#1})) /dev/zero
 }
 
-# Times the reference and chunkc side by side; sets r and c to their medians.
+# Times the reference and chunkc side by side; sets r and c to their medians
+# and rs and cs to their spreads (lowest to highest).
 # Before every run the outputs are flushed and removed, so that each run
 # writes a new file: rewriting a file cut to zero bytes makes ext4 flush it
 # on close, and leftover writeback from the run before would slow the next.
+# With "cold" as $4 the page cache is then dropped as well.
 medians() {
-  local reference="$1" candidate="$2" outputs="$3"
-  hyperfine --style none --warmup 1 --runs $runs --export-csv times.csv \
-    --prepare "sync $outputs 2>/dev/null; rm -f $outputs" \
+  local reference="$1" candidate="$2" outputs="$3" prepare warmup=1
+  prepare="sync $outputs 2>/dev/null; rm -f $outputs"
+  if [ "${4:-}" = cold ]; then
+    prepare="$prepare; sync; echo 3 >/proc/sys/vm/drop_caches"
+    warmup=0
+  fi
+  hyperfine --style none --warmup $warmup --runs $runs --export-csv times.csv \
+    --prepare "$prepare" \
     "$reference" "$candidate" >/dev/null 2>hyperfine.err || {
     cat hyperfine.err >&2
     return 1
   }
   # command,mean,stddev,median,user,system,min,max
-  read -r r c < <(awk -F, 'NR == 2 { r = $4 } NR == 3 { c = $4 } END { print r, c }' times.csv)
+  read -r r c rs cs < <(awk -F, 'NR == 2 { r = $4; rs = sprintf("%.3f-%.3f", $7, $8) }
+    NR == 3 { c = $4; cs = sprintf("%.3f-%.3f", $7, $8) } END { print r, c, rs, cs }' times.csv)
 }
 
 report() {
@@ -97,7 +115,8 @@ report() {
     if (small) printf "%.2f", ratio
     else printf "%.2f (goal <= %.2f: %s)", ratio, g, ratio <= g ? "met" : "MISSED"
   }')"
-  printf '%-7s chunkc %8.3f s   %-6s %8.3f s   ratio %s\n' "$name" "$c" "$reference" "$r" "$verdict"
+  printf '%-10s chunkc %8.3f s   %-6s %8.3f s   ratio %s\n' "$name" "$c" "$reference" "$r" "$verdict"
+  printf '%-10s   (spread: chunkc %s s, %s %s s)\n' "" "$cs" "$reference" "$rs"
 }
 
 # --- large: few big sources ---------------------------------------------------
@@ -131,6 +150,11 @@ cmp -s large.chk reference.chk || {
 }
 medians "cat ${cat_args[*]} >reference.chk" "$chunkc large.chs >/dev/null" "reference.chk large.chk"
 report large cat "$r" "$c" 1.00
+if [ $cold = 1 ]; then
+  medians "cat ${cat_args[*]} >reference.chk" "$chunkc large.chs >/dev/null" \
+    "reference.chk large.chk" cold
+  report "large cold" cat "$r" "$c" 0.70
+fi
 
 # Peak memory while the large corpus is packed.
 peak_kib="$(/usr/bin/time -v "$chunkc" large.chs 2>&1 >/dev/null |
@@ -156,7 +180,11 @@ head -c $((small_count * 4096)) /dev/urandom | (cd s && split -b 4096 -a 5 -d - 
   echo "}"
 } >small.chs
 medians "cat s/f* >reference.out" "$chunkc small.chs >/dev/null" "reference.out small.chk"
-report small cat "$r" "$c" 1.15
+report small cat "$r" "$c" 0.90
+if [ $cold = 1 ]; then
+  medians "cat s/f* >reference.out" "$chunkc small.chs >/dev/null" "reference.out small.chk" cold
+  report "small cold" cat "$r" "$c" 0.35
+fi
 rm -rf s small.chk reference.out
 
 # --- script: many statements, few records -------------------------------------

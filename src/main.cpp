@@ -60,6 +60,7 @@ int main(int argc, char** argv) {
   state.sourceDir = commandLine.sourceDir;
   state.outDir = commandLine.outDir;
   state.listing = commandLine.listing != CommandLine::Listing::None;
+  state.jobs = commandLine.jobs;
   state.dependencies.setRecording(state.listing || !commandLine.depfilePath.empty());
   const WarningMode warnings = commandLine.noWarnings         ? WarningMode::Hide
                                : commandLine.warningsAsErrors ? WarningMode::AsErrors

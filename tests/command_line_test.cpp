@@ -127,6 +127,42 @@ TEST(ParseCommandLine, WarningOptions) {
   EXPECT_EQ(asErrors.scriptPath, "s.chs --no-warnings");
 }
 
+TEST(ParseCommandLine, JobsTakesANumberFromOneToTheLimit) {
+  struct Case {
+    std::vector<const char*> args;
+    unsigned jobs;  // 0: a usage error
+  };
+  const Case cases[] = {
+      {{"s.chs"}, kDefaultJobs},
+      {{"--jobs", "1", "s.chs"}, 1},
+      {{"--jobs", "64", "--depfile", "d", "s.chs"}, 64},
+      {{"--depfile", "d", "--jobs", "08", "--", "s.chs"}, 8},
+      {{"--jobs", "0", "s.chs"}, 0},
+      {{"--jobs", "65", "s.chs"}, 0},
+      {{"--jobs", "-1", "s.chs"}, 0},
+      {{"--jobs", "+2", "s.chs"}, 0},
+      {{"--jobs", "2x", "s.chs"}, 0},
+      {{"--jobs", "", "s.chs"}, 0},
+      {{"--jobs", "99999999999999999999", "s.chs"}, 0},
+      {{"--jobs"}, 0},
+  };
+  for (const Case& c : cases) {
+    const CommandLine got = parse(c.args);
+    const std::string first = c.args.size() > 1 ? c.args[1] : "";
+    if (c.jobs == 0) {
+      EXPECT_EQ(got.action, CommandLine::Action::UsageError) << first;
+      EXPECT_EQ(got.error, "option '--jobs' needs a number from 1 to 64") << first;
+    } else {
+      EXPECT_EQ(got.action, CommandLine::Action::Compile) << first;
+      EXPECT_EQ(got.jobs, c.jobs) << first;
+      EXPECT_EQ(got.scriptPath, "s.chs");
+    }
+  }
+  const CommandLine twice = parse({"--jobs", "2", "--jobs", "2", "s.chs"});
+  EXPECT_EQ(twice.error, "option '--jobs' given twice");
+  EXPECT_EQ(parse({"--jobs", "3", "--", "x"}).optionArguments, 3);
+}
+
 // On Windows the script path is the raw command line after the program name
 // and what the options took, verbatim.
 TEST(SkipArguments, EndsEachArgumentWhereTheRuntimeSplitsIt) {

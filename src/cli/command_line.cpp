@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <charconv>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -85,11 +86,67 @@ bool takeValue(const char* option, const char* what, int argc, const char* const
   return true;
 }
 
+// Takes the number after --jobs, argv[i], and moves i past it: a whole
+// decimal number from 1 to kMaxJobs. Returns the usage error, or nothing.
+std::string takeJobs(int argc, const char* const* argv, int& i, bool& given, unsigned& jobs) {
+  if (given) return "option '--jobs' given twice";
+  const char* text = i < argc ? argv[i] : "";
+  const char* end = text + std::strlen(text);
+  unsigned value = 0;
+  const auto [stop, problem] = std::from_chars(text, end, value);
+  if (problem != std::errc() || stop != end || value < 1 || value > kMaxJobs)
+    return "option '--jobs' needs a number from 1 to " + std::to_string(kMaxJobs);
+  jobs = value;
+  given = true;
+  ++i;
+  return {};
+}
+
+// The arguments from `first` on, joined with single spaces.
+std::string joinArguments(int argc, const char* const* argv, int first) {
+  std::string joined;
+  for (int i = first; i < argc; ++i) {
+    if (i > first) joined.push_back(' ');
+    joined.append(argv[i]);
+  }
+  return joined;
+}
+
+// Takes one leading option other than --, --help and --version, with the
+// value it needs from argv[i] on; false with `error` for a usage error.
+bool takeOption(const char* option, int argc, const char* const* argv, int& i, bool& jobsGiven,
+                CommandLine& result, std::string& error) {
+  if (std::strcmp(option, "--depfile") == 0)
+    return takeValue(option, "a file name", argc, argv, i, result.depfilePath, error);
+  if (std::strcmp(option, "--sourcedir") == 0)
+    return takeValue(option, "a folder", argc, argv, i, result.sourceDir, error);
+  if (std::strcmp(option, "--outdir") == 0)
+    return takeValue(option, "a folder", argc, argv, i, result.outDir, error);
+  if (std::strcmp(option, "--jobs") == 0) {
+    error = takeJobs(argc, argv, i, jobsGiven, result.jobs);
+    return error.empty();
+  }
+  if (std::strcmp(option, "--list-inputs") == 0 || std::strcmp(option, "--list-outputs") == 0) {
+    if (result.listing != CommandLine::Listing::None) {
+      error = "options '--list-inputs' and '--list-outputs' go one at a time";
+      return false;
+    }
+    result.listing =
+        option[7] == 'i' ? CommandLine::Listing::Inputs : CommandLine::Listing::Outputs;
+    return true;
+  }
+  if (takeWarningOption(option, result)) return true;
+  error = std::string("unknown option '") + option +
+          "' (a script whose name starts with '--' is given after '--')";
+  return false;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
   if (argc <= 0) return CommandLine{};
   CommandLine result;
+  bool jobsGiven = false;
   int i = 0;
   while (i < argc && startsWithDashes(argv[i])) {
     const char* option = argv[i++];
@@ -103,31 +160,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       return result;
     }
     std::string error;
-    if (std::strcmp(option, "--depfile") == 0) {
-      if (!takeValue(option, "a file name", argc, argv, i, result.depfilePath, error))
-        return usageError(error);
-      continue;
-    }
-    if (std::strcmp(option, "--sourcedir") == 0) {
-      if (!takeValue(option, "a folder", argc, argv, i, result.sourceDir, error))
-        return usageError(error);
-      continue;
-    }
-    if (std::strcmp(option, "--outdir") == 0) {
-      if (!takeValue(option, "a folder", argc, argv, i, result.outDir, error))
-        return usageError(error);
-      continue;
-    }
-    if (std::strcmp(option, "--list-inputs") == 0 || std::strcmp(option, "--list-outputs") == 0) {
-      if (result.listing != CommandLine::Listing::None)
-        return usageError("options '--list-inputs' and '--list-outputs' go one at a time");
-      result.listing = option[7] == 'i' ? CommandLine::Listing::Inputs
-                                        : CommandLine::Listing::Outputs;
-      continue;
-    }
-    if (takeWarningOption(option, result)) continue;
-    return usageError(std::string("unknown option '") + option +
-                      "' (a script whose name starts with '--' is given after '--')");
+    if (!takeOption(option, argc, argv, i, jobsGiven, result, error)) return usageError(error);
   }
   if (i == argc) return usageError("no script given");
   if (result.listing != CommandLine::Listing::None && !result.depfilePath.empty())
@@ -135,10 +168,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
                       "'--list-outputs'");
   result.action = CommandLine::Action::Compile;
   result.optionArguments = i;
-  for (int first = i; i < argc; ++i) {
-    if (i > first) result.scriptPath.push_back(' ');
-    result.scriptPath.append(argv[i]);
-  }
+  result.scriptPath = joinArguments(argc, argv, i);
   return result;
 }
 
@@ -155,6 +185,8 @@ const char* usageText() {
          "                    to FILE in Makefile syntax, for make and ninja\n"
          "  --sourcedir DIR   take the script's source paths relative to DIR\n"
          "  --outdir DIR      take the script's chunk file paths relative to DIR\n"
+         "  --jobs N          read sources with N threads, N - 1 of them ahead of\n"
+         "                    the record being written (1 to 64; 1: none; default 4)\n"
          "  --list-inputs     write nothing; print each source a run would open\n"
          "  --list-outputs    write nothing; print each chunk file a run would create\n"
          "  --no-warnings     print no warnings\n"

@@ -15,6 +15,11 @@ const char* scriptPathFromCommandLine(const char* commandLine);
 // quotes, where a quote after an odd number of backslashes is no quote.
 const char* skipArguments(const char* rest, int count);
 
+// Threads that read sources when --jobs is not given: see the README's
+// Performance section for the measurements behind it.
+inline constexpr unsigned kDefaultJobs = 4;
+inline constexpr unsigned kMaxJobs = 64;
+
 // What the arguments ask chunkc to do.
 struct CommandLine {
   enum class Action { Compile, Help, Version, UsageError };
@@ -23,6 +28,7 @@ struct CommandLine {
   Action action = Action::UsageError;
   std::string scriptPath;   // for Compile
   std::string depfilePath;  // for Compile; empty when no depfile is asked for
+  unsigned jobs = kDefaultJobs;  // for Compile: threads that read sources
   std::string sourceDir;    // for Compile: where `file` paths are taken from; empty: here
   std::string outDir;       // for Compile: where `chunk` paths are taken from; empty: here
   Listing listing = Listing::None;
@@ -35,7 +41,7 @@ struct CommandLine {
 
 // Arguments already split (argv without the program name). Options are only
 // recognised at the start: --help, --version, --depfile FILE, --sourcedir
-// DIR, --outdir DIR, --list-inputs, --list-outputs, --no-warnings,
+// DIR, --outdir DIR, --jobs N, --list-inputs, --list-outputs, --no-warnings,
 // --warnings-as-errors (which --no-warnings overrides) and -- (the end of
 // the options); any other leading argument that starts with "--" is a usage
 // error. The script path is the rest of the arguments joined with

@@ -14,10 +14,13 @@
 #include "compiler/diagnostics.h"
 #include "compiler/property_block.h"
 #include "compiler/written_paths.h"
+#include "platform/file_cache.h"
 #include "platform/file_system.h"
 #include "script/script_reader.h"
 
 using chunkfile::RecordKind;
+
+class ReadAhead;
 
 // Which record the next '}' ends: the kind it will be written as, or none.
 using PendingRecord = std::optional<RecordKind>;
@@ -31,7 +34,9 @@ static_assert(kPathBufferSize >= chunkfile::kPathFieldSize);
 // Everything the statements share. It lives for the whole run and is never
 // reset as a whole: values carry over from record to record.
 struct CompilerState {
-  explicit CompilerState(platform::FileSystem& files = platform::systemFileSystem()) : out(files) {}
+  explicit CompilerState(platform::FileSystem& files = platform::systemFileSystem(),
+                         platform::FileCache& cache = platform::systemFileCache())
+      : out(files), fileCache(cache) {}
 
   PendingRecord pending;
   ChunkFileWriter out;
@@ -61,6 +66,12 @@ struct CompilerState {
   // whether any file statement came yet.
   WrittenPaths written;
   bool fileGiven = false;
+  // Threads that read sources: the statements' own, and jobs - 1 workers
+  // that read sources ahead through `fileCache` while a compile runs (as
+  // readAhead).
+  unsigned jobs = 1;
+  platform::FileCache& fileCache;
+  ReadAhead* readAhead = nullptr;
 };
 
 // One compile: the state, the reader its tokens come from and where its

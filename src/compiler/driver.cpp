@@ -4,6 +4,7 @@
 // that are no statement, and about what the end of the script cut off.
 #include <string>
 
+#include "compiler/read_ahead.h"
 #include "compiler/statements.h"
 
 namespace {
@@ -115,6 +116,10 @@ void closeChunkFile(Compilation& c) {
 void compileScript(CompilerState& state, ScriptReader& reader, Diagnostics& diagnostics) {
   Compilation c{state, reader, diagnostics};
   const Statement* withoutArgument = nullptr;
+  // A listing opens no file, not even to read it ahead.
+  const unsigned workers = state.jobs > 1 && !state.listing ? state.jobs - 1 : 0;
+  ReadAhead readAhead(reader, workers, ReadAhead::kWindow, state.fileCache, state.sourceDir);
+  state.readAhead = &readAhead;
   while (nextToken(c) != nullptr) {
     const Statement* statement = findStatement(reader.token());
     if (statement == nullptr) {
@@ -134,6 +139,7 @@ void compileScript(CompilerState& state, ScriptReader& reader, Diagnostics& diag
   }
   warnAboutTheEnd(c, withoutArgument);
   closeChunkFile(c);
+  state.readAhead = nullptr;
 }
 
 int compileScriptFile(CompilerState& state, const char* path, Console& console,

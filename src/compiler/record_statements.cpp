@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "compiler/read_ahead.h"
 #include "compiler/statements.h"
 
 namespace {
@@ -85,6 +86,7 @@ void endRecord(Compilation& c, RecordKind kind) {
   std::string error;
   std::uint64_t size = 0;
   bool opened = false;
+  if (s.readAhead != nullptr) s.readAhead->reached(c.reader.tokenOffset());
   if (s.pathWasCut) {
     error = "path longer than " + std::to_string(ScriptReader::kMaxTokenSize) + " bytes";
   } else if (s.fileGiven) {

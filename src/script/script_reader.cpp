@@ -43,19 +43,26 @@ inline std::size_t skipUntil(const unsigned char* p, const char* stops) {
 
 ScriptReader::ScriptReader(const char* path) {
   std::size_t size = 0;
-  if (!platform::readWholeFile(path, text_, size, loadError_)) {
-    text_.reset();
-    return;
-  }
+  std::unique_ptr<char[]> text;
+  if (!platform::readWholeFile(path, text, size, loadError_)) return;
+  text_ = std::move(text);
   start(size);
 }
 
 ScriptReader ScriptReader::fromText(std::string_view text) {
   ScriptReader reader;
-  reader.text_.reset(new char[text.size() + 1]);
-  if (!text.empty()) std::memcpy(reader.text_.get(), text.data(), text.size());
-  reader.text_[text.size()] = '\0';
+  std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+  if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
+  copy[text.size()] = '\0';
+  reader.text_ = std::move(copy);
   reader.start(text.size());
+  return reader;
+}
+
+ScriptReader ScriptReader::fromStart() const {
+  ScriptReader reader;
+  reader.text_ = text_;
+  if (text_) reader.start(static_cast<std::size_t>(scriptEnd_ - reinterpret_cast<const unsigned char*>(text_.get())));
   return reader;
 }
 

@@ -35,6 +35,10 @@ class ScriptReader {
   // Reads tokens from a text held in memory (copied once).
   static ScriptReader fromText(std::string_view text);
 
+  // Another reader of the same text, from its start: the text is shared,
+  // not copied, and may be read by both at once from different threads.
+  ScriptReader fromStart() const;
+
   ScriptReader(ScriptReader&&) noexcept = default;
   ScriptReader& operator=(ScriptReader&&) noexcept = default;
   ScriptReader(const ScriptReader&) = delete;
@@ -96,7 +100,7 @@ class ScriptReader {
   const char* stop(const unsigned char* at, const unsigned char* openQuote,
                    const unsigned char* openComment);
 
-  std::unique_ptr<char[]> text_;          // the script and one NUL after it
+  std::shared_ptr<const char[]> text_;    // the script and one NUL after it
   const unsigned char* begin_ = nullptr;  // the first byte of the text proper
   // The NUL after the whole script: the text ends at its first NUL, and one
   // before this one ended it early.

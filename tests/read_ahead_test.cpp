@@ -185,6 +185,17 @@ TEST_F(ReadAheadTest, WorkersStayWithinTheWindow) {
   }
 }
 
+// The workers open each source where the statements will: under the folder
+// that --sourcedir names.
+TEST_F(ReadAheadTest, TakesSourcesFromTheSourceFolder) {
+  fs::create_directory("in");
+  write("in/a.bin", "a");
+  WatchedFileCache cache;
+  ScriptReader reader = ScriptReader::fromText("chunk out.chk data a { file a.bin ; } }\n");
+  ReadAhead readAhead(reader, 1, ReadAhead::kWindow, cache, "in");
+  EXPECT_TRUE(cache.waitUntilTried(platform::pathUnder("in", "a.bin")));
+}
+
 // A source replaced (or rewritten) after the workers asked for it is packed
 // as it is at its record's turn. It is larger than one piece, so that the
 // workers ask for it though it is cached.

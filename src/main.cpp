@@ -16,8 +16,7 @@ namespace {
 
 // One path a line on standard output; a path with a line break cannot be
 // told from two and is an error instead.
-void printPaths(const std::vector<std::string>& paths, Console& console,
-                Diagnostics& diagnostics) {
+void printPaths(const std::vector<std::string>& paths, Console& console, Diagnostics& diagnostics) {
   for (const std::string& path : paths) {
     if (path.find_first_of("\r\n") != std::string::npos) {
       diagnostics.error("cannot list '" + path + "': it holds a line break");
@@ -75,13 +74,14 @@ int main(int argc, char** argv) {
   }
   // Written after a run with errors too: a missing source stays named, so
   // the build runs chunkc again once it exists.
-  std::string error;
-  std::vector<std::string> leftOut;
   if (!commandLine.depfilePath.empty()) {
+    std::string error;
+    std::vector<std::string> leftOut;
     if (!writeDepfile(commandLine.depfilePath, state.dependencies, leftOut, error))
       diagnostics.error("cannot write depfile '" + commandLine.depfilePath + "': " + error);
     for (const std::string& path : leftOut) {
-      diagnostics.warning("'" + path + "' is left out of the depfile, which was written without it: " +
+      diagnostics.warning("'" + path +
+                          "' is left out of the depfile, which was written without it: " +
                           "make and ninja cannot read a name with a TAB, a line break or any of " +
                           "* ? [ ] % alike");
     }

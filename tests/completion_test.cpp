@@ -20,8 +20,8 @@ std::string complete(const std::string& program, const std::vector<std::string>&
   std::string array = program;
   for (const std::string& word : words) array += " '" + word + "'";
   const std::string script = "source '" + std::string(CHUNKC_COMPLETION_DIR) + "/" + program +
-                             ".bash'\nCOMP_WORDS=(" + array + ")\nCOMP_CWORD=" +
-                             std::to_string(words.size()) + "\n_" + program +
+                             ".bash'\nCOMP_WORDS=(" + array +
+                             ")\nCOMP_CWORD=" + std::to_string(words.size()) + "\n_" + program +
                              "\nprintf '%s\\n' \"${COMPREPLY[@]}\" | sort\n";
   const auto r = test::runProgram("/bin/bash", {"-c", script}, dir);
   EXPECT_EQ(r.status, 0) << r.err;

@@ -34,7 +34,9 @@ const std::string kPack = std::string(CHUNKC_BINARY) + " --depfile out.d s.chs";
 // Each names the chunk file as its users write it.
 const BuildTool kTools[] = {
     {"make", "Makefile",
-     [](const std::string& /*output*/) { return "out.chk: s.chs\n\t" + kPack + "\n-include out.d\n"; },
+     [](const std::string& /*output*/) {
+       return "out.chk: s.chs\n\t" + kPack + "\n-include out.d\n";
+     },
      "make"},
     {"make_curdir", "Makefile",
      [](const std::string& /*output*/) {
@@ -48,7 +50,8 @@ const BuildTool kTools[] = {
      "make"},
     {"ninja_depfile", "build.ninja",
      [](const std::string& /*output*/) {
-       return "rule pack\n  command = " + kPack + "\n  depfile = out.d\nbuild out.chk: pack s.chs\n";
+       return "rule pack\n  command = " + kPack +
+              "\n  depfile = out.d\nbuild out.chk: pack s.chs\n";
      },
      "ninja"},
     {"ninja_deps_log", "build.ninja",

@@ -45,8 +45,7 @@ TEST(DepfileEscape, EscapesWhatMakeAndNinjaReadSpecially) {
     EXPECT_EQ(out, std::string("x ") + c.escaped) << c.path;
   }
   // Names that make and ninja cannot read alike, whatever the escape.
-  for (const char* unwritable :
-       {"a\nb", "a\rb", "a\tb", "a*b", "a?b", "a[b", "a]b", "a%b"}) {
+  for (const char* unwritable : {"a\nb", "a\rb", "a\tb", "a*b", "a?b", "a[b", "a]b", "a%b"}) {
     std::string out = "x";
     EXPECT_FALSE(appendEscapedPath(out, unwritable)) << unwritable;
     EXPECT_EQ(out, "x");

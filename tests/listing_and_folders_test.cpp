@@ -113,9 +113,13 @@ TEST_F(Listing, SourceAndOutputFoldersActAsRunningThere) {
   write("elsewhere/abs.bin", "abs");
   const std::string absoluteSource = scriptForm(dir() / "elsewhere" / "abs.bin");
   const std::string absoluteChunk = scriptForm(dir() / "elsewhere" / "abs.chk");
-  const std::string script = "chunk out.chk data a file a.bin } picture b file sub\\b.bin }\n"
-                             "data c file " + absoluteSource + " } }\n"
-                             "chunk " + absoluteChunk + " data d file a.bin } }\n";
+  const std::string script =
+      "chunk out.chk data a file a.bin } picture b file sub\\b.bin }\n"
+      "data c file " +
+      absoluteSource +
+      " } }\n"
+      "chunk " +
+      absoluteChunk + " data d file a.bin } }\n";
   write("here/s.chs", script);
 
   const auto inPlace = test::runChunkc({"s.chs"}, dir() / "here");

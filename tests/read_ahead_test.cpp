@@ -287,7 +287,7 @@ TEST_F(ReadAheadTest, FileCacheOpensOnlyRegularFiles) {
     platform::File file;
     std::uint64_t size = 0;
     std::string error;
-    EXPECT_FALSE(cache.openRegular(path.c_str(), file, size, error)) << path;
+    EXPECT_FALSE(cache.openRegular(path, file, size, error)) << path;
     EXPECT_FALSE(file.isOpen()) << path;
     EXPECT_FALSE(error.empty()) << path;
   }

@@ -164,8 +164,9 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
   }
   if (i == argc) return usageError("no script given");
   if (result.listing != CommandLine::Listing::None && !result.depfilePath.empty())
-    return usageError("a listing writes no depfile: '--depfile' goes without '--list-inputs' and "
-                      "'--list-outputs'");
+    return usageError(
+        "a listing writes no depfile: '--depfile' goes without '--list-inputs' and "
+        "'--list-outputs'");
   result.action = CommandLine::Action::Compile;
   result.optionArguments = i;
   result.scriptPath = joinArguments(argc, argv, i);

@@ -26,11 +26,11 @@ struct CommandLine {
   // Instead of packing, print the paths a run would open or create.
   enum class Listing { None, Inputs, Outputs };
   Action action = Action::UsageError;
-  std::string scriptPath;   // for Compile
-  std::string depfilePath;  // for Compile; empty when no depfile is asked for
+  std::string scriptPath;        // for Compile
+  std::string depfilePath;       // for Compile; empty when no depfile is asked for
   unsigned jobs = kDefaultJobs;  // for Compile: threads that read sources
-  std::string sourceDir;    // for Compile: where `file` paths are taken from; empty: here
-  std::string outDir;       // for Compile: where `chunk` paths are taken from; empty: here
+  std::string sourceDir;         // for Compile: where `file` paths are taken from; empty: here
+  std::string outDir;            // for Compile: where `chunk` paths are taken from; empty: here
   Listing listing = Listing::None;
   std::string error;        // for UsageError: one line, empty when there were no arguments
   int optionArguments = 0;  // for Compile: how many arguments the options took

@@ -165,7 +165,7 @@ void ReadAhead::readAhead(std::size_t index, const std::string& path) {
   platform::File file;
   std::uint64_t size = 0;
   std::string ignored;
-  if (!cache_.openRegular(path.c_str(), file, size, ignored)) return;
+  if (!cache_.openRegular(path, file, size, ignored)) return;
   // A small source is looked up before it is asked for; a large one is
   // asked for anyway, at little cost beside its reading.
   const bool small = size <= platform::kReadAheadPiece;

@@ -132,8 +132,8 @@ std::string pathUnder(const std::string& folder, const char* scriptPath) {
   const std::string path = scriptPath;
   // \\server\share, \x and C:\x (or C:x, relative to that
   // drive's folder) do not take a folder in front.
-  const bool rooted = path.starts_with('\\') || path.starts_with('/') ||
-                      (path.size() >= 2 && path[1] == ':');
+  const bool rooted =
+      path.starts_with('\\') || path.starts_with('/') || (path.size() >= 2 && path[1] == ':');
   if (folder.empty() || rooted) return path;
   return folder.ends_with('\\') || folder.ends_with('/') ? folder + path : folder + '\\' + path;
 }
@@ -194,8 +194,8 @@ bool openSource(const std::string& path, const BusyOutput& busy, File& file, std
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
-    const bool busyFile = code == ERROR_SHARING_VIOLATION &&
-                          (isFile(busy.written, path.c_str()) || isFile(busy.replaced, path.c_str()));
+    const bool busyFile = code == ERROR_SHARING_VIOLATION && (isFile(busy.written, path.c_str()) ||
+                                                              isFile(busy.replaced, path.c_str()));
     // A chunk file that gets its name only when it is closed.
     const bool busyName = code == ERROR_FILE_NOT_FOUND && !busy.name.empty() &&
                           _stricmp(fullPath(path.c_str()).c_str(), busy.name.c_str()) == 0;

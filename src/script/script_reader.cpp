@@ -62,7 +62,9 @@ ScriptReader ScriptReader::fromText(std::string_view text) {
 ScriptReader ScriptReader::fromStart() const {
   ScriptReader reader;
   reader.text_ = text_;
-  if (text_) reader.start(static_cast<std::size_t>(scriptEnd_ - reinterpret_cast<const unsigned char*>(text_.get())));
+  if (text_)
+    reader.start(
+        static_cast<std::size_t>(scriptEnd_ - reinterpret_cast<const unsigned char*>(text_.get())));
   return reader;
 }
 

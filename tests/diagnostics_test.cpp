@@ -14,6 +14,10 @@ struct EscapeCase {
   std::string printed;
 };
 
+void PrintTo(const EscapeCase& c, std::ostream* os) {
+  *os << ::testing::PrintToString(c.text);
+}
+
 class OneLine : public ::testing::TestWithParam<EscapeCase> {};
 
 TEST_P(OneLine, ControlBytesAreEscaped) {
@@ -32,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, OneLine,
                                            EscapeCase{std::string("x\0y", 3), "x\\x00y"},
                                            EscapeCase{"\x01\x1b\x1f\x7f", "\\x01\\x1b\\x1f\\x7f"},
                                            // Backslashes and bytes above 0x7f stay.
-                                           EscapeCase{"dir\\a\xe9\xff ~", "dir\\a\xe9\xff ~"}));
+                                           EscapeCase{"dir\\a\xe9\xff ~", "dir\\a\xe9\xff ~"}),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(Diagnostics, ScriptNameWithLineBreakStaysOnOneLine) {
   CapturingConsole console;

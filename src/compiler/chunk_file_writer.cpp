@@ -1,15 +1,9 @@
 #include "compiler/chunk_file_writer.h"
+#include "compiler/quoted.h"
 
 #include <cstring>
 
 namespace {
-
-std::string quoted(std::string_view text) {
-  std::string q = "'";
-  q.append(text);
-  q.push_back('\'');
-  return q;
-}
 
 // "WHAT 'NAME': REASON".
 std::string failure(std::string_view what, std::string_view name, std::string_view reason) {

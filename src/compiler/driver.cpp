@@ -4,19 +4,13 @@
 // that are no statement, and about what the end of the script cut off.
 #include <string>
 
+#include "compiler/quoted.h"
 #include "compiler/read_ahead.h"
 #include "compiler/statements.h"
 
 namespace {
 
 constexpr std::size_t kNoOffset = ScriptReader::kNoOffset;
-
-std::string quoted(std::string_view text) {
-  std::string result = "'";
-  result.append(text);
-  result.push_back('\'');
-  return result;
-}
 
 // Reports what the reader noted of the token last read: an error for one
 // that had to be cut, a warning for a glued byte it lost or for the line

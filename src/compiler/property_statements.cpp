@@ -8,18 +8,12 @@
 #include <type_traits>
 
 #include "compiler/number_reader.h"
+#include "compiler/quoted.h"
 #include "compiler/statements.h"
 
 namespace prop = chunkfile::prop;
 
 namespace {
-
-std::string quoted(std::string_view text) {
-  std::string result = "'";
-  result.append(text);
-  result.push_back('\'');
-  return result;
-}
 
 // A property: its name in messages, the kind of record it belongs to, and
 // what it overwrites in a record of the other kind, whose fields lie over

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string>
 
+#include "compiler/quoted.h"
 #include "compiler/read_ahead.h"
 #include "compiler/statements.h"
 
@@ -17,13 +18,6 @@ bool copyText(std::array<char, N>& buffer, std::string_view text) {
   std::memcpy(buffer.data(), text.data(), n);
   buffer[n] = '\0';
   return fits;
-}
-
-std::string quoted(std::string_view text) {
-  std::string result = "'";
-  result.append(text);
-  result.push_back('\'');
-  return result;
 }
 
 // A statement's argument is the next token whatever it is: a lone ';', '{'

@@ -277,6 +277,11 @@ TEST_F(LargeRun, KilledAtAnyInstantLeavesTheOldFileOrTheNewOne) {
   int whole = 0;
   for (int i = 0; i < 30; ++i) {
     const int signal = i % 2 == 0 ? SIGKILL : SIGTERM;
+    // SIGKILL in the instant between the new file's naming and its move
+    // over the target can leave it beside the target; nothing else can.
+    for (const std::string& name : namesIn(dir())) {
+      if (name.starts_with(".out.chk.")) fs::remove(dir() / name);
+    }
     write("out.chk", kOld);
     const pid_t pid = start("s.chs");
     std::this_thread::sleep_for(std::chrono::microseconds(instant(random)));

@@ -225,7 +225,7 @@ printf 'xyz' >payload.bin
 } >script.chs
 rm -f unit block.chs
 medians "wc -w script.chs >/dev/null" "$chunkc script.chs >/dev/null" script.chk
-report script "wc -w" "$r" "$c" 0.50
+report script "wc -w" "$r" "$c" 1.00
 printf '        (script of %.1f MiB)\n' "$(awk -v s="$(stat -c %s script.chs)" 'BEGIN { print s / 1048576 }')"
 
 # --- the script reader and statement dispatch in bytes per second -------------

@@ -20,9 +20,11 @@ inline constexpr std::size_t kMagicSize = 4;
 
 inline constexpr std::size_t kIdFieldSize = 128;
 inline constexpr std::size_t kPathFieldSize = 128;
-inline constexpr std::size_t kKindOffset = 256;
-inline constexpr std::size_t kLengthOffset = 260;
-inline constexpr std::size_t kRecordHeadSize = 264;
+// The head: id, path, kind and length, each right after the one before.
+inline constexpr std::size_t kKindOffset = kIdFieldSize + kPathFieldSize;
+inline constexpr std::size_t kLengthOffset = kKindOffset + 4;
+inline constexpr std::size_t kRecordHeadSize = kLengthOffset + 4;
+static_assert(kRecordHeadSize == 264, "the record head's layout is fixed");
 
 // The code written into a record's kind field.
 enum class RecordKind : std::uint32_t { Data = 0, Picture = 1, Wave = 2 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 namespace {
 
@@ -20,7 +21,11 @@ constexpr Statement kStatements[] = {
 };
 
 // The longest name that isNearMiss compares with: the longest keyword.
-constexpr std::size_t kMaxNameSize = 9;
+constexpr std::size_t kMaxNameSize =
+    std::max_element(
+        std::begin(kStatements), std::end(kStatements),
+        [](const Statement& a, const Statement& b) { return a.keyword.size() < b.keyword.size(); })
+        ->keyword.size();
 
 constexpr unsigned char foldAscii(unsigned char c) {
   return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;

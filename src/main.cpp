@@ -1,32 +1,13 @@
 // chunkc: packs the files that a script names into chunk files.
-#include <string>
-#include <vector>
-
 #include "cli/command_line.h"
 #include "cli/console.h"
-#include "compiler/compiler.h"
-#include "compiler/depfile.h"
+#include "compiler/run.h"
 #include "platform/process.h"
+#include "watch/watch_loop.h"
 
 #ifndef CHUNKC_VERSION
 #define CHUNKC_VERSION "0.0.0"
 #endif
-
-namespace {
-
-// One path a line on standard output; a path with a line break cannot be
-// told from two and is an error instead.
-void printPaths(const std::vector<std::string>& paths, Console& console, Diagnostics& diagnostics) {
-  for (const std::string& path : paths) {
-    if (path.find_first_of("\r\n") != std::string::npos) {
-      diagnostics.error("cannot list '" + path + "': it holds a line break");
-      continue;
-    }
-    console.out(path + "\n");
-  }
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   platform::openStandardStreams();
@@ -54,38 +35,10 @@ int main(int argc, char** argv) {
         skipArguments(scriptPathFromCommandLine(raw), commandLine.optionArguments);
   }
   platform::ignoreWriteSignals();
+  // An interrupted run ends at once; its chunk files' targets keep their old
+  // bytes. In a watch, that is how the watch ends too.
   platform::exitOnInterrupt();
-  CompilerState state;
-  state.sourceDir = commandLine.sourceDir;
-  state.outDir = commandLine.outDir;
-  state.listing = commandLine.listing != CommandLine::Listing::None;
-  state.jobs = commandLine.jobs;
-  state.dependencies.setRecording(state.listing || !commandLine.depfilePath.empty());
-  const WarningMode warnings = commandLine.noWarnings         ? WarningMode::Hide
-                               : commandLine.warningsAsErrors ? WarningMode::AsErrors
-                                                              : WarningMode::Show;
-  int status = compileScriptFile(state, commandLine.scriptPath.c_str(), console, warnings);
-  Diagnostics diagnostics(console, commandLine.scriptPath, warnings);
-  if (state.listing) {
-    const bool inputs = commandLine.listing == CommandLine::Listing::Inputs;
-    printPaths(inputs ? state.dependencies.inputs() : state.dependencies.outputs(), console,
-               diagnostics);
-    return finishStandardOutput(console, "chunkc", diagnostics.errorCount() != 0 ? 1 : status);
-  }
-  // Written after a run with errors too: a missing source stays named, so
-  // the build runs chunkc again once it exists.
-  if (!commandLine.depfilePath.empty()) {
-    std::string error;
-    std::vector<std::string> leftOut;
-    if (!writeDepfile(commandLine.depfilePath, state.dependencies, leftOut, error))
-      diagnostics.error("cannot write depfile '" + commandLine.depfilePath + "': " + error);
-    for (const std::string& path : leftOut) {
-      diagnostics.warning("'" + path +
-                          "' is left out of the depfile, which was written without it: " +
-                          "make and ninja cannot read a name with a TAB, a line break or any of " +
-                          "* ? [ ] % alike");
-    }
-  }
-  if (diagnostics.errorCount() != 0) status = 1;
-  return finishStandardOutput(console, "chunkc", status);
+  if (commandLine.watch) return watchAndRebuild(commandLine, console);
+  const RunOutcome outcome = runOnce(commandLine, console);
+  return finishStandardOutput(console, "chunkc", outcome.status);
 }

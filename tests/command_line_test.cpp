@@ -163,6 +163,37 @@ TEST(ParseCommandLine, JobsTakesANumberFromOneToTheLimit) {
   EXPECT_EQ(parse({"--jobs", "3", "--", "x"}).optionArguments, 3);
 }
 
+TEST(ParseCommandLine, WatchGoesWithTheOptionsOfARunButNotWithAListing) {
+  const CommandLine watch =
+      parse({"--watch", "--depfile", "d", "--sourcedir", "src", "--watch-delay", "250", "s.chs"});
+  EXPECT_EQ(watch.action, CommandLine::Action::Compile);
+  EXPECT_TRUE(watch.watch);
+  EXPECT_EQ(watch.watchDelay, 250U);
+  EXPECT_EQ(watch.scriptPath, "s.chs");
+  EXPECT_EQ(parse({"--watch", "s.chs"}).watchDelay, kDefaultWatchDelay);
+  EXPECT_EQ(parse({"--watch-delay", "0", "--watch", "s.chs"}).watchDelay, 0U);
+
+  const struct {
+    std::vector<const char*> args;
+    const char* error;
+  } errors[] = {
+      {{"--watch", "--list-inputs", "s.chs"},
+       "a listing runs once: '--watch' goes without '--list-inputs' and '--list-outputs'"},
+      {{"--watch-delay", "100", "s.chs"}, "option '--watch-delay' goes with '--watch'"},
+      {{"--watch", "--watch-delay", "60001", "s.chs"},
+       "option '--watch-delay' needs a number from 0 to 60000"},
+      {{"--watch", "--watch-delay", "1s", "s.chs"},
+       "option '--watch-delay' needs a number from 0 to 60000"},
+      {{"--watch", "--watch-delay", "1", "--watch-delay", "2", "s.chs"},
+       "option '--watch-delay' given twice"},
+  };
+  for (const auto& c : errors) {
+    const CommandLine got = parse(c.args);
+    EXPECT_EQ(got.action, CommandLine::Action::UsageError) << c.error;
+    EXPECT_EQ(got.error, c.error);
+  }
+}
+
 // On Windows the script path is the raw command line after the program name
 // and what the options took, verbatim.
 TEST(SkipArguments, EndsEachArgumentWhereTheRuntimeSplitsIt) {

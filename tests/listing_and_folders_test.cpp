@@ -43,10 +43,12 @@ class Listing : public test::ScratchTest {};
 
 // Each path once, in first-use order, as the run would open it; the
 // retried source and the carried-over path are one input each, and every
-// try counts as if it succeeded. Nothing is created or written.
+// try counts as if it succeeded (a record with no source yet lists none and
+// prints nothing). Nothing is created or written.
 TEST_F(Listing, PrintsWhatARunWouldOpenOrCreateAndTouchesNothing) {
   write("s.chs",
         "chunk out.chk\n"
+        "data none { }\n"
         "data a { file a.bin ; }\n"
         "data b { }\n"
         "data m { file sub\\missing.bin ; }\n"

@@ -86,17 +86,20 @@ bool takeValue(const char* option, const char* what, int argc, const char* const
   return true;
 }
 
-// Takes the number after --jobs, argv[i], and moves i past it: a whole
-// decimal number from 1 to kMaxJobs. Returns the usage error, or nothing.
-std::string takeJobs(int argc, const char* const* argv, int& i, bool& given, unsigned& jobs) {
-  if (given) return "option '--jobs' given twice";
+// Takes the number after `option`, argv[i], and moves i past it: a whole
+// decimal number from `least` to `most`. Returns the usage error, or nothing.
+std::string takeNumber(const char* option, unsigned least, unsigned most, int argc,
+                       const char* const* argv, int& i, bool& given, unsigned& number) {
+  if (given) return std::string("option '") + option + "' given twice";
   const char* text = i < argc ? argv[i] : "";
   const char* end = text + std::strlen(text);
   unsigned value = 0;
   const auto [stop, problem] = std::from_chars(text, end, value);
-  if (problem != std::errc() || stop != end || value < 1 || value > kMaxJobs)
-    return "option '--jobs' needs a number from 1 to " + std::to_string(kMaxJobs);
-  jobs = value;
+  if (problem != std::errc() || stop != end || value < least || value > most) {
+    return std::string("option '") + option + "' needs a number from " + std::to_string(least) +
+           " to " + std::to_string(most);
+  }
+  number = value;
   given = true;
   ++i;
   return {};
@@ -114,7 +117,13 @@ std::string joinArguments(int argc, const char* const* argv, int first) {
 
 // Takes one leading option other than --, --help and --version, with the
 // value it needs from argv[i] on; false with `error` for a usage error.
-bool takeOption(const char* option, int argc, const char* const* argv, int& i, bool& jobsGiven,
+// Which options with a number were given already.
+struct NumbersGiven {
+  bool jobs = false;
+  bool watchDelay = false;
+};
+
+bool takeOption(const char* option, int argc, const char* const* argv, int& i, NumbersGiven& given,
                 CommandLine& result, std::string& error) {
   if (std::strcmp(option, "--depfile") == 0)
     return takeValue(option, "a file name", argc, argv, i, result.depfilePath, error);
@@ -123,8 +132,17 @@ bool takeOption(const char* option, int argc, const char* const* argv, int& i, b
   if (std::strcmp(option, "--outdir") == 0)
     return takeValue(option, "a folder", argc, argv, i, result.outDir, error);
   if (std::strcmp(option, "--jobs") == 0) {
-    error = takeJobs(argc, argv, i, jobsGiven, result.jobs);
+    error = takeNumber(option, 1, kMaxJobs, argc, argv, i, given.jobs, result.jobs);
     return error.empty();
+  }
+  if (std::strcmp(option, "--watch-delay") == 0) {
+    error =
+        takeNumber(option, 0, kMaxWatchDelay, argc, argv, i, given.watchDelay, result.watchDelay);
+    return error.empty();
+  }
+  if (std::strcmp(option, "--watch") == 0) {
+    result.watch = true;
+    return true;
   }
   if (std::strcmp(option, "--list-inputs") == 0 || std::strcmp(option, "--list-outputs") == 0) {
     if (result.listing != CommandLine::Listing::None) {
@@ -146,7 +164,7 @@ bool takeOption(const char* option, int argc, const char* const* argv, int& i, b
 CommandLine parseCommandLine(int argc, const char* const* argv) {
   if (argc <= 0) return CommandLine{};
   CommandLine result;
-  bool jobsGiven = false;
+  NumbersGiven given;
   int i = 0;
   while (i < argc && startsWithDashes(argv[i])) {
     const char* option = argv[i++];
@@ -160,9 +178,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
       return result;
     }
     std::string error;
-    if (!takeOption(option, argc, argv, i, jobsGiven, result, error)) return usageError(error);
+    if (!takeOption(option, argc, argv, i, given, result, error)) return usageError(error);
   }
   if (i == argc) return usageError("no script given");
+  if (result.watch && result.listing != CommandLine::Listing::None)
+    return usageError(
+        "a listing runs once: '--watch' goes without '--list-inputs' and "
+        "'--list-outputs'");
+  if (given.watchDelay && !result.watch)
+    return usageError("option '--watch-delay' goes with '--watch'");
   if (result.listing != CommandLine::Listing::None && !result.depfilePath.empty())
     return usageError(
         "a listing writes no depfile: '--depfile' goes without '--list-inputs' and "
@@ -190,6 +214,10 @@ const char* usageText() {
          "                    the record being written (1 to 64; 1: none; default 4)\n"
          "  --list-inputs     write nothing; print each source a run would open\n"
          "  --list-outputs    write nothing; print each chunk file a run would create\n"
+         "  --watch           run, then run again whenever the script or a source it\n"
+         "                    opened or tried changes, until interrupted\n"
+         "  --watch-delay MS  with --watch: wait until the files have been quiet for\n"
+         "                    MS milliseconds before running again (default 100)\n"
          "  --no-warnings     print no warnings\n"
          "  --warnings-as-errors\n"
          "                    print warnings as errors, which make the exit status 1\n"

@@ -20,6 +20,12 @@ const char* skipArguments(const char* rest, int count);
 inline constexpr unsigned kDefaultJobs = 4;
 inline constexpr unsigned kMaxJobs = 64;
 
+// How long a watch waits after a change for the files to go quiet before it
+// rebuilds, in milliseconds: an editor's save or a tool writing many files
+// makes one rebuild, not one per file.
+inline constexpr unsigned kDefaultWatchDelay = 100;
+inline constexpr unsigned kMaxWatchDelay = 60000;
+
 // What the arguments ask chunkc to do.
 struct CommandLine {
   enum class Action { Compile, Help, Version, UsageError };
@@ -32,6 +38,9 @@ struct CommandLine {
   std::string sourceDir;         // for Compile: where `file` paths are taken from; empty: here
   std::string outDir;            // for Compile: where `chunk` paths are taken from; empty: here
   Listing listing = Listing::None;
+  // For Compile: run, then run again whenever an input changes (--watch).
+  bool watch = false;
+  unsigned watchDelay = kDefaultWatchDelay;  // milliseconds
   std::string error;        // for UsageError: one line, empty when there were no arguments
   int optionArguments = 0;  // for Compile: how many arguments the options took
   // For Compile: --no-warnings, --warnings-as-errors.
@@ -41,7 +50,8 @@ struct CommandLine {
 
 // Arguments already split (argv without the program name). Options are only
 // recognised at the start: --help, --version, --depfile FILE, --sourcedir
-// DIR, --outdir DIR, --jobs N, --list-inputs, --list-outputs, --no-warnings,
+// DIR, --outdir DIR, --jobs N, --list-inputs, --list-outputs, --watch,
+// --watch-delay MS, --no-warnings,
 // --warnings-as-errors (which --no-warnings overrides) and -- (the end of
 // the options); any other leading argument that starts with "--" is a usage
 // error. The script path is the rest of the arguments joined with

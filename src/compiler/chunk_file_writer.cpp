@@ -120,6 +120,12 @@ bool ChunkFileWriter::rollBack(std::string& error) {
   return false;
 }
 
+void ChunkFileWriter::discard() {
+  if (!isOpen()) return;
+  files_.discardOutput(output_);
+  output_ = platform::OutputFile();
+}
+
 bool ChunkFileWriter::close(std::string& error) {
   if (!isOpen()) return true;
   bool closed = true;

@@ -78,6 +78,14 @@ class ChunkFileWriter {
   // Closes the open chunk file, if any, and moves it over its target.
   bool close(std::string& error);
 
+  // Whether the target keeps its old bytes until close(): false where the
+  // file is written in place (a device, a file with several hard links).
+  bool replacesWhole() const { return output_.mode != platform::OutputFile::Mode::InPlace; }
+  // Closes the open chunk file without moving it over its target, which
+  // keeps its old bytes where replacesWhole() (a target created in place
+  // is removed).
+  void discard();
+
  private:
   platform::FileSystem& files_;
   platform::OutputFile output_;

@@ -72,6 +72,18 @@ struct CompilerState {
   unsigned jobs = 1;
   platform::FileCache& fileCache;
   ReadAhead* readAhead = nullptr;
+
+  // A chunk file during whose writing the run reported an error is dropped,
+  // its target left as it was (for --watch: a game keeps its last good
+  // file). Errors reported before the open chunk file was created:
+  bool keepLastGood = false;
+  std::size_t errorsBeforeChunkFile = 0;
+
+  // What the run did, counted for --watch's summary: records saved, and the
+  // errors and warnings compileScriptFile reported.
+  std::size_t recordsSaved = 0;
+  std::size_t errorsReported = 0;
+  std::size_t warningsReported = 0;
 };
 
 // One compile: the state, the reader its tokens come from and where its

@@ -27,6 +27,12 @@ void appendOneLine(std::string& line, std::string_view text) {
 
 }  // namespace
 
+std::string oneLine(std::string_view text) {
+  std::string line;
+  appendOneLine(line, text);
+  return line;
+}
+
 void Diagnostics::error(std::string_view text) {
   print("error", text);
   ++errorCount_;

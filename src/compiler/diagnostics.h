@@ -16,6 +16,10 @@
 // printed and counted as an error, so that it fails the run (for CI).
 enum class WarningMode { Show, Hide, AsErrors };
 
+// `text` with its control bytes written as escapes (\n, \t, \xNN), so that
+// it stays on one line.
+std::string oneLine(std::string_view text);
+
 class Diagnostics {
  public:
   Diagnostics(Console& console, std::string scriptName, WarningMode warnings = WarningMode::Show)
@@ -32,6 +36,9 @@ class Diagnostics {
   void errorAt(SourcePosition where, std::string_view text);
   // "chunkc: warning: TEXT", for what no script position explains.
   void warning(std::string_view text);
+  // "chunkc: note: TEXT": what the run did that the user should know of,
+  // neither an error nor a warning (it is not counted).
+  void note(std::string_view text) { print("note", text); }
   // Counts an error that was reported by a message of its own on standard output.
   void countError() { ++errorCount_; }
 

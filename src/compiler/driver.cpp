@@ -100,11 +100,6 @@ void warnAboutTheEnd(Compilation& c, const Statement* withoutArgument) {
   }
 }
 
-void closeChunkFile(Compilation& c) {
-  std::string error;
-  if (!c.state.out.close(error)) c.errorHere(error);
-}
-
 }  // namespace
 
 void compileScript(CompilerState& state, ScriptReader& reader, Diagnostics& diagnostics) {
@@ -142,10 +137,12 @@ int compileScriptFile(CompilerState& state, const char* path, Console& console,
   state.dependencies.setScript(path);
   state.script = platform::identify(path);
   ScriptReader reader(path);
-  if (!reader.loaded()) {
+  if (reader.loaded()) {
+    compileScript(state, reader, diagnostics);
+  } else {
     diagnostics.error(std::string("cannot read script '") + path + "': " + reader.loadError());
-    return 1;
   }
-  compileScript(state, reader, diagnostics);
+  state.errorsReported = diagnostics.errorCount();
+  state.warningsReported = diagnostics.warningCount();
   return diagnostics.errorCount() == 0 ? 0 : 1;
 }

@@ -81,15 +81,19 @@ void endRecord(Compilation& c, RecordKind kind) {
   std::uint64_t size = 0;
   bool opened = false;
   if (s.readAhead != nullptr) s.readAhead->reached(c.reader.tokenOffset());
+  if (s.listing) {
+    // A listing takes every try as if it succeeded, and lists the source
+    // only where a run would open one: not for a cut path or no path.
+    if (s.fileGiven && !s.pathWasCut)
+      s.dependencies.addInput(platform::pathUnder(s.sourceDir, path));
+    s.pending.reset();
+    return;
+  }
   if (s.pathWasCut) {
     error = "path longer than " + std::to_string(ScriptReader::kMaxTokenSize) + " bytes";
   } else if (s.fileGiven) {
     const std::string sourcePath = platform::pathUnder(s.sourceDir, path);
     if (s.dependencies.recording()) s.dependencies.addInput(sourcePath);
-    if (s.listing) {
-      s.pending.reset();
-      return;
-    }
     opened = platform::openSource(sourcePath, s.out.busy(), source, size, error);
   }
   if (!opened) {
@@ -123,6 +127,7 @@ void endRecord(Compilation& c, RecordKind kind) {
     return;
   }
   c.diagnostics.print(savedMessage(id, kind, path, size));
+  ++s.recordsSaved;
   s.written.addSource(path);
 }
 
@@ -153,8 +158,9 @@ void chunkStatement(Compilation& c, std::string_view arg) {
     s.pending.reset();
     return;
   }
+  closeChunkFile(c);
+  s.errorsBeforeChunkFile = c.diagnostics.errorCount();
   std::string error;
-  if (!s.out.close(error)) c.errorHere(error);
   bool opened = false;
   const bool created = s.out.create(arg, path, s.script, opened, error);
   c.diagnostics.print("creating chunk file " + std::string(arg) + " - \n");
@@ -191,6 +197,19 @@ void closeBraceStatement(Compilation& c, std::string_view /*arg*/) {
     endRecord(c, *c.state.pending);
     return;
   }
+  closeChunkFile(c);
+}
+
+void closeChunkFile(Compilation& c) {
+  CompilerState& s = c.state;
+  if (s.keepLastGood && s.out.isOpen() && s.out.replacesWhole() &&
+      c.diagnostics.errorCount() != s.errorsBeforeChunkFile) {
+    c.diagnostics.note("chunk file " + quoted(s.out.name()) +
+                       " is not replaced: the run reported errors while writing it, so it keeps "
+                       "its last good bytes");
+    s.out.discard();
+    return;
+  }
   std::string error;
-  if (!c.state.out.close(error)) c.errorHere(error);
+  if (!s.out.close(error)) c.errorHere(error);
 }

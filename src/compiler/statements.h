@@ -40,6 +40,10 @@ void dataStatement(Compilation& c, std::string_view arg);
 void fileStatement(Compilation& c, std::string_view arg);
 void closeBraceStatement(Compilation& c, std::string_view arg);
 
+// Closes the open chunk file, if any, and moves it over its target (or, as
+// keepLastGood asks, drops it).
+void closeChunkFile(Compilation& c);
+
 // Property statements.
 void layerTypeStatement(Compilation& c, std::string_view arg);
 void opacityStatement(Compilation& c, std::string_view arg);

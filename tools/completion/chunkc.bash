@@ -3,7 +3,7 @@
 _chunkc() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local options='--help --version --depfile --sourcedir --outdir --jobs --list-inputs
-                 --list-outputs --no-warnings --warnings-as-errors --'
+                 --list-outputs --watch --watch-delay --no-warnings --warnings-as-errors --'
   case $prev in
     --depfile)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -13,12 +13,12 @@ _chunkc() {
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
       ;;
-    --jobs) return ;;
+    --jobs | --watch-delay) return ;;
   esac
   local i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      --depfile | --sourcedir | --outdir | --jobs) ((i++)) ;;
+      --depfile | --sourcedir | --outdir | --jobs | --watch-delay) ((i++)) ;;
       --help | --version) return ;;
       --* ) [[ ${COMP_WORDS[i]} == -- ]] && break ;;
       *) break ;;

@@ -23,7 +23,9 @@
 #include "watch/watched_files.h"
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
+using std::chrono::hours;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
 
 namespace {
 
@@ -78,10 +80,10 @@ TEST_F(Watched, SeesEachKindOfChangeToItsFiles) {
 TEST_F(Watched, WaitsForAChangeAndThenForQuiet) {
   watchThree();
   std::thread editor([] {
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(milliseconds(100));
     for (int i = 0; i < 5; ++i) {
       test::writeFile("w/b.bin", std::string(static_cast<std::size_t>(i) + 2, 'b'));
-      std::this_thread::sleep_for(20ms);
+      std::this_thread::sleep_for(milliseconds(20));
     }
   });
   EXPECT_EQ(watched_.waitForChange(200), "w/b.bin");
@@ -99,7 +101,7 @@ TEST_F(Watched, PollsWhereAFolderCannotBeWatched) {
   EXPECT_NE(error.find("'gone'"), std::string::npos) << error;
   EXPECT_TRUE(watched_.polling());
   std::thread maker([] {
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(milliseconds(100));
     fs::create_directory("gone");
     test::writeFile("gone/x.bin", "x");
   });
@@ -116,9 +118,9 @@ TEST_F(Watched, KnowsWhatWasWrittenDuringTheRun) {
   ASSERT_TRUE(watched_.watch({"w/a.bin"}, error)) << error;
   EXPECT_EQ(watched_.writtenSince(runStart), nullptr);
 
-  fs::last_write_time("w/b.bin", fs::file_time_type::clock::now() + 1h);
+  fs::last_write_time("w/b.bin", fs::file_time_type::clock::now() + hours(1));
   const std::int64_t laterStart = platform::stampClockNow();
-  std::this_thread::sleep_for(20ms);
+  std::this_thread::sleep_for(milliseconds(20));
   test::writeFile("w/a.bin", "written during the run");
   ASSERT_TRUE(watched_.watch({"w/b.bin", "w/a.bin"}, error)) << error;
   const std::string* written = watched_.writtenSince(laterStart);
@@ -154,6 +156,14 @@ TEST_F(LastGood, AChunkFileWithErrorsKeepsItsTarget) {
   EXPECT_EQ(read("one.chk"), "old one");
   ASSERT_EQ(test::splitRecords(read("two.chk")).size(), 1U);
   EXPECT_EQ(test::splitRecords(read("two.chk"))[0].payload, "aaa");
+
+  // With no last good file, none is made.
+  const test::RunResult fresh = compile("chunk new.chk data m file missing.bin } }\n");
+  EXPECT_NE(fresh.err.find("chunkc: note: chunk file 'new.chk' is not created: the run reported "
+                           "errors while writing it\n"),
+            std::string::npos)
+      << fresh.err;
+  EXPECT_FALSE(fs::exists("new.chk"));
 }
 
 #ifndef _WIN32
@@ -173,6 +183,7 @@ class WatchRun : public test::ScratchTest {
     std::vector<std::string> text = {CHUNKC_BINARY};
     text.insert(text.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(text.size() + 1);
     for (std::string& a : text) argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_ = fork();
@@ -187,10 +198,10 @@ class WatchRun : public test::ScratchTest {
 
   // Waits, with a generous bound, until `done` holds.
   static bool eventually(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + 20s;
+    const auto until = std::chrono::steady_clock::now() + seconds(20);
     while (std::chrono::steady_clock::now() < until) {
       if (done()) return true;
-      std::this_thread::sleep_for(20ms);
+      std::this_thread::sleep_for(milliseconds(20));
     }
     return done();
   }
@@ -252,7 +263,7 @@ TEST_F(WatchRun, RepacksOnEveryChangeUntilInterrupted) {
 
   // Idle, it waits on the system and uses no processor time.
   const long before = cpuTicks();
-  std::this_thread::sleep_for(1s);
+  std::this_thread::sleep_for(seconds(1));
   EXPECT_LE(cpuTicks() - before, 2) << "an idle watch used the processor";
 
   write("assets/a.bin", "a22");  // edited in place

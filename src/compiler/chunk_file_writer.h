@@ -81,6 +81,8 @@ class ChunkFileWriter {
   // Whether the target keeps its old bytes until close(): false where the
   // file is written in place (a device, a file with several hard links).
   bool replacesWhole() const { return output_.mode != platform::OutputFile::Mode::InPlace; }
+  // Whether a file was at the target's name when the chunk file was created.
+  bool targetExisted() const { return output_.busy.replaced.known; }
   // Closes the open chunk file without moving it over its target, which
   // keeps its old bytes where replacesWhole() (a target created in place
   // is removed).

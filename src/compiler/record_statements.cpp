@@ -204,9 +204,12 @@ void closeChunkFile(Compilation& c) {
   CompilerState& s = c.state;
   if (s.keepLastGood && s.out.isOpen() && s.out.replacesWhole() &&
       c.diagnostics.errorCount() != s.errorsBeforeChunkFile) {
-    c.diagnostics.note("chunk file " + quoted(s.out.name()) +
-                       " is not replaced: the run reported errors while writing it, so it keeps "
-                       "its last good bytes");
+    c.diagnostics.note(
+        "chunk file " + quoted(s.out.name()) +
+        (s.out.targetExisted()
+             ? " is not replaced: the run reported errors while writing it, so it keeps its "
+               "last good bytes"
+             : " is not created: the run reported errors while writing it"));
     s.out.discard();
     return;
   }

@@ -94,7 +94,7 @@ bool FolderWatch::watch(const std::vector<std::string>& folders, std::string& er
     s.folders[wd] = i;
   }
   for (const auto& [folder, wd] : s.watches) {
-    if (watches.count(folder) == 0) (void)::inotify_rm_watch(s.fd, wd);
+    if (!watches.contains(folder)) (void)::inotify_rm_watch(s.fd, wd);
   }
   s.watches = std::move(watches);
   return ok;

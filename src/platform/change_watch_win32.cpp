@@ -62,7 +62,7 @@ bool FolderWatch::watch(const std::vector<std::string>& folders, std::string& er
   s.waitable.clear();
   s.folders.clear();
   for (std::size_t i = 0; i < folders.size(); ++i) {
-    if (handles.count(folders[i]) != 0) continue;
+    if (handles.contains(folders[i])) continue;
     // One wait covers at most MAXIMUM_WAIT_OBJECTS handles.
     if (s.waitable.size() == MAXIMUM_WAIT_OBJECTS) {
       if (ok) error = "cannot watch more than 64 folders at once";

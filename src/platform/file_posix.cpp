@@ -348,14 +348,19 @@ bool commitOutput(OutputFile& output, bool& closed, std::string& error) {
   constexpr int kTries = 100;
   for (int i = 0; i < kTries && temporary.empty(); ++i) {
     std::string name = uniqueName(output.busy.name, i);
+    // Named for the signal handler before the name exists, so that no
+    // instant is left in which a signal would leave the file behind.
+    removeOnInterrupt(name.c_str());
     if (linkUnnamed(output.file, name)) {
       temporary = std::move(name);
-    } else if (errno != EEXIST) {
-      return fail(error);
+      continue;
     }
+    const int failure = errno;
+    removeOnInterrupt(nullptr);
+    errno = failure;
+    if (errno != EEXIST) return fail(error);
   }
   if (temporary.empty()) return fail(error);
-  removeOnInterrupt(temporary.c_str());
   closed = output.file.close();
   if (replaceFile(temporary, output.busy.name, error)) return true;
   removeFile(temporary);
@@ -373,13 +378,17 @@ bool createTemporaryBeside(const std::string& path, File& file, std::string& tem
   constexpr int kTries = 100;
   for (int i = 0; i < kTries; ++i) {
     std::string name = uniqueName(path, i);
+    // Named for the signal handler before the file exists (see commitOutput).
+    removeOnInterrupt(name.c_str());
     File opened(openRetrying(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY, 0666));
     if (opened.isOpen()) {
-      removeOnInterrupt(name.c_str());
       file = std::move(opened);
       temporary = std::move(name);
       return true;
     }
+    const int failure = errno;
+    removeOnInterrupt(nullptr);
+    errno = failure;
     if (errno != EEXIST) break;
   }
   return fail(error);

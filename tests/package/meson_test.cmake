@@ -1,8 +1,8 @@
 # Installs chunkc into a temporary prefix and builds a Meson project against
 # it: a custom_target packs its assets (out of the source tree, with a
 # depfile), and its game reads them with the reader library that pkg-config
-# finds. Then edits a source and checks that only the chunk file is packed
-# again, and that nothing is packed when nothing changed.
+# finds. Then edits a source, and touches the script, and checks that only the
+# chunk file is packed again, and that nothing is packed when nothing changed.
 #
 # cmake -DBUILD_DIR=<chunkc build> -DCONSUMER_DIR=<meson_consumer>
 #       -DSHARED_DIR=<consumer, for its sources> -DWORK_DIR=<scratch>
@@ -70,6 +70,12 @@ run("${build}/game" "${build}/assets.chk")
 if(NOT output STREQUAL "hero 1 hero-v2\nlevel 0 level-v1\n")
   message(FATAL_ERROR "the game read, after the edit:\n${output}")
 endif()
+build_and_expect(FALSE FALSE)
+
+# A touched script packs again too.
+run("${CMAKE_COMMAND}" -E sleep 1.1)
+file(TOUCH "${source}/assets.chs")
+build_and_expect(TRUE FALSE)
 build_and_expect(FALSE FALSE)
 
 # The source tree holds what it held.

@@ -115,14 +115,14 @@ std::string joinArguments(int argc, const char* const* argv, int first) {
   return joined;
 }
 
-// Takes one leading option other than --, --help and --version, with the
-// value it needs from argv[i] on; false with `error` for a usage error.
 // Which options with a number were given already.
 struct NumbersGiven {
   bool jobs = false;
   bool watchDelay = false;
 };
 
+// Takes one leading option other than --, --help and --version, with the
+// value it needs from argv[i] on; false with `error` for a usage error.
 bool takeOption(const char* option, int argc, const char* const* argv, int& i, NumbersGiven& given,
                 CommandLine& result, std::string& error) {
   if (std::strcmp(option, "--depfile") == 0)

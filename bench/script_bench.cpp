@@ -6,9 +6,10 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/console.h"
 #include "compiler/compiler.h"
-#include "compiler/statements.h"
+#include "compiler/statement_table.h"
+#include "console/console.h"
+#include "output/listing_output.h"
 #include "script/script_reader.h"
 
 namespace {
@@ -84,7 +85,10 @@ void compileStatements(benchmark::State& state) {
     CompilerState compilerState;
     Diagnostics diagnostics(console, "bench.chs");
     ScriptReader reader = ScriptReader::fromText(text);
-    compileScript(compilerState, reader, diagnostics);
+    RunFiles files;
+    ListingOutput listing(diagnostics, files, {}, {});
+    Compilation compilation(compilerState, reader, listing, diagnostics);
+    compileScript(compilation);
     benchmark::DoNotOptimize(compilerState.props.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "capturing_console.h"
+#include "support/capturing_console.h"
 #include "chunkfile/format.h"
 #include "chunkfile/record_reader.h"
 #include "display_text.h"

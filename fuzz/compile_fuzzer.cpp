@@ -39,10 +39,11 @@
 
 #include "chunkfile/format.h"
 #include "chunkfile/record_reader.h"
-#include "cli/console.h"
 #include "compiler/compiler.h"
+#include "console/console.h"
 #include "compiler/diagnostics.h"
-#include "platform/file.h"
+#include "output/chunk_file_output.h"
+#include "platform/disk.h"
 #include "platform/process.h"
 #include "script/script_reader.h"
 
@@ -428,11 +429,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScriptReader reader = ScriptReader::fromText(script);
   TaggingConsole console(reader);
   Diagnostics diagnostics(console, kScriptName);
+  platform::SystemDisk disk;
+  RunFiles files;
+  files.setScript(kScriptName, {});
+  ChunkFileOutput output(disk, console, diagnostics, files, {});
+  Compilation compilation(state, reader, output, diagnostics);
   // A run cannot fill the disk, and writes past the limit fail with an error.
   limitFileSize(true);
-  compileScript(state, reader, diagnostics);
-  std::string closeError;
-  (void)state.out.close(closeError);  // the statements reported every failure
+  compileScript(compilation);  // closes the chunk file it leaves open
   limitFileSize(false);
 
   checkDiagnostics(console.lines, diagnostics);

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "html_test_support.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 

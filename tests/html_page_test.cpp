@@ -17,7 +17,7 @@
 #include "preview.h"
 #include "preview_budget.h"
 #include "sha256.h"
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace {
 

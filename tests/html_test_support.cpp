@@ -1,6 +1,6 @@
 #include "html_test_support.h"
 
-#include "test_support.h"
+#include "support/test_support.h"
 
 namespace test {
 

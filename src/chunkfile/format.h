@@ -56,9 +56,13 @@ inline constexpr std::size_t kBalance = 16;   // f64, wave
 inline constexpr std::size_t kLoop = 24;      // u32, wave (and picture's word 24)
 }  // namespace prop
 
-inline constexpr std::uint32_t PROP_LAYERTYPE = 0x04;
-inline constexpr std::uint32_t PROP_OPACITY = 0x08;
-inline constexpr std::uint32_t PROP_COLORKEY = 0x20;
+// The flag bits of the property image's first word, under the names the
+// format gives them; all other bits are 0.
+enum PropertyFlag : std::uint32_t {
+  PROP_LAYERTYPE = 0x04,
+  PROP_OPACITY = 0x08,
+  PROP_COLORKEY = 0x20,
+};
 
 // Layer type codes; there is no 3.
 enum class LayerType : std::uint32_t { Normal = 0, Light = 1, Dark = 2, Addition = 4 };

@@ -33,21 +33,39 @@ std::string oneLine(std::string_view text) {
   return line;
 }
 
+SourcePosition Diagnostics::positionOf(std::size_t offset) const {
+  return script_ == nullptr ? SourcePosition{} : script_->positionAt(offset);
+}
+
 void Diagnostics::error(std::string_view text) {
-  print("error", text);
+  printLine("error", text);
+  ++errorCount_;
+}
+
+void Diagnostics::errorAt(std::size_t offset, std::string_view text) {
+  printAt(positionOf(offset), "error", text);
   ++errorCount_;
 }
 
 void Diagnostics::warning(std::string_view text) {
   ++warningCount_;
   switch (warnings_) {
-    case WarningMode::Show: print("warning", text); break;
+    case WarningMode::Show: printLine("warning", text); break;
     case WarningMode::Hide: break;
     case WarningMode::AsErrors: error(text); break;
   }
 }
 
-void Diagnostics::print(std::string_view severity, std::string_view text) {
+void Diagnostics::warningAt(std::size_t offset, std::string_view text) {
+  ++warningCount_;
+  switch (warnings_) {
+    case WarningMode::Show: printAt(positionOf(offset), "warning", text); break;
+    case WarningMode::Hide: break;
+    case WarningMode::AsErrors: errorAt(offset, text); break;
+  }
+}
+
+void Diagnostics::printLine(std::string_view severity, std::string_view text) {
   std::string line = "chunkc: ";
   line.append(severity);
   line.append(": ");
@@ -56,21 +74,11 @@ void Diagnostics::print(std::string_view severity, std::string_view text) {
   console_.err(line);
 }
 
-void Diagnostics::errorAt(SourcePosition where, std::string_view text) {
-  printAt(where, "error", text);
-  ++errorCount_;
-}
-
-void Diagnostics::warningAt(SourcePosition where, std::string_view text) {
-  ++warningCount_;
-  switch (warnings_) {
-    case WarningMode::Show: printAt(where, "warning", text); break;
-    case WarningMode::Hide: break;
-    case WarningMode::AsErrors: errorAt(where, text); break;
-  }
-}
-
 void Diagnostics::printAt(SourcePosition where, std::string_view severity, std::string_view text) {
+  if (where.line == 0) {
+    printLine(severity, text);
+    return;
+  }
   std::string line;
   appendOneLine(line, scriptName_);
   line.push_back(':');

@@ -1,7 +1,8 @@
-// Diagnostics of a run: every error and warning is printed here and counted
-// here, and the error count decides the exit status. Each is one line:
-// control bytes in its text (from names in the script) are written as
-// escapes.
+// Diagnostics of a run: every error, warning and note is printed here and
+// counted here, and the error count decides the exit status. There is one
+// for a whole run: the compile, the output, the depfile and the watch all
+// report through it. Each is one line on standard error: control bytes in
+// its text (from names in the script) are written as escapes.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "cli/console.h"
+#include "console/console.h"
 #include "script/script_reader.h"
 
 // What becomes of a warning: printed as one (the default), left out, or
@@ -25,27 +26,24 @@ class Diagnostics {
   Diagnostics(Console& console, std::string scriptName, WarningMode warnings = WarningMode::Show)
       : console_(console), scriptName_(std::move(scriptName)), warnings_(warnings) {}
 
-  Console& console() { return console_; }
-
-  // A message of the run on standard output.
-  void print(std::string_view text) { console_.out(text); }
+  // The script whose offsets errorAt and warningAt take, from now on.
+  void readScript(const ScriptReader& script) { script_ = &script; }
 
   // "chunkc: error: TEXT", for errors that no script position explains.
   void error(std::string_view text);
-  // "SCRIPT:LINE:COLUMN: error: TEXT".
-  void errorAt(SourcePosition where, std::string_view text);
+  // "SCRIPT:LINE:COLUMN: error: TEXT" for the byte at `offset` in the
+  // script; as error() for ScriptReader::kNoOffset (past the last token).
+  void errorAt(std::size_t offset, std::string_view text);
   // "chunkc: warning: TEXT", for what no script position explains.
   void warning(std::string_view text);
-  // "chunkc: note: TEXT": what the run did that the user should know of,
-  // neither an error nor a warning (it is not counted).
-  void note(std::string_view text) { print("note", text); }
-  // Counts an error that was reported by a message of its own on standard output.
-  void countError() { ++errorCount_; }
-
   // "SCRIPT:LINE:COLUMN: warning: TEXT": a likely mistake in the script. A
   // warning changes nothing of the run but this line (and, as an error, the
   // exit status).
-  void warningAt(SourcePosition where, std::string_view text);
+  void warningAt(std::size_t offset, std::string_view text);
+  // "chunkc: note: TEXT": what the run did that the user should know of,
+  // neither an error nor a warning (it is not counted).
+  void note(std::string_view text) { printLine("note", text); }
+
   // Whether warnings are printed at all: when they are not, callers skip the
   // work of finding and phrasing them.
   bool printsWarnings() const { return warnings_ != WarningMode::Hide; }
@@ -55,12 +53,14 @@ class Diagnostics {
   std::size_t warningCount() const { return warningCount_; }
 
  private:
-  void print(std::string_view severity, std::string_view text);
+  SourcePosition positionOf(std::size_t offset) const;
+  void printLine(std::string_view severity, std::string_view text);
   void printAt(SourcePosition where, std::string_view severity, std::string_view text);
 
   Console& console_;
   std::string scriptName_;
   WarningMode warnings_;
+  const ScriptReader* script_ = nullptr;
   std::size_t errorCount_ = 0;
   std::size_t warningCount_ = 0;
 };

@@ -21,17 +21,6 @@ class PropertyBlock {
     return chunkfile::loadU32(bytes_.data() + Offset);
   }
   template <std::size_t Offset>
-  float f32() const {
-    static_assert(Offset + 4 <= kSize);
-    return chunkfile::loadF32(bytes_.data() + Offset);
-  }
-  template <std::size_t Offset>
-  double f64() const {
-    static_assert(Offset + 8 <= kSize);
-    return chunkfile::loadF64(bytes_.data() + Offset);
-  }
-
-  template <std::size_t Offset>
   void setU32(std::uint32_t v) {
     static_assert(Offset + 4 <= kSize);
     chunkfile::storeU32(bytes_.data() + Offset, v);

@@ -8,7 +8,8 @@
 #include <type_traits>
 
 #include "compiler/number_reader.h"
-#include "compiler/quoted.h"
+#include "compiler/quote.h"
+#include "compiler/statement_table.h"
 #include "compiler/statements.h"
 
 namespace prop = chunkfile::prop;
@@ -44,7 +45,7 @@ void checkRecordKind(Compilation& c, const Property& property) {
   if (!c.recordOpen() || !c.wantsWarnings()) return;
   const RecordKind kind = *c.state.pending;
   const std::string record =
-      std::string(chunkfile::kindName(kind)) + " " + quoted(c.state.id.data());
+      std::string(chunkfile::kindName(kind)) + " " + quote(c.state.id.data());
   if (kind == RecordKind::Data) {
     c.warnAtStatement(std::string(property.name) + " in " + record +
                       ": data records carry no properties; the value only carries over to the "
@@ -64,14 +65,14 @@ void warnAboutNumber(Compilation& c, std::string_view arg, bool read, const Numb
   constexpr bool kHex = std::is_same_v<T, std::uint32_t>;
   const std::string field(property.name);
   if (!read) {
-    std::string text = quoted(arg) + (kHex ? " is no hexadecimal number" : " is no number") +
+    std::string text = quote(arg) + (kHex ? " is no hexadecimal number" : " is no number") +
                        ": the " + field + " keeps its value";
     if (arg.starts_with('#')) text += "; write it without '#'";
     c.warnHere(text);
     return;
   }
   if (notes.textAfter) {
-    std::string text = "only " + quoted(notes.number) + " of " + quoted(arg) + " is read as the " +
+    std::string text = "only " + quote(notes.number) + " of " + quote(arg) + " is read as the " +
                        field + ": the rest is ignored";
     const auto after =
         static_cast<std::size_t>(notes.number.data() - arg.data()) + notes.number.size();
@@ -82,11 +83,11 @@ void warnAboutNumber(Compilation& c, std::string_view arg, bool read, const Numb
   if constexpr (kHex) {
     char lowest[9];
     (void)std::snprintf(lowest, sizeof lowest, "%08x", static_cast<unsigned>(stored));
-    c.warnHere(quoted(notes.number) + " has more than 32 bits: the " + field +
+    c.warnHere(quote(notes.number) + " has more than 32 bits: the " + field +
                " keeps the lowest 32, " + lowest);
   } else {
     const char* instead = stored == 0 ? "zero" : stored < 0 ? "-infinity" : "infinity";
-    c.warnHere(quoted(notes.number) + " is out of range for the " + field + ": stored as " +
+    c.warnHere(quote(notes.number) + " is out of range for the " + field + ": stored as " +
                instead);
   }
 }
@@ -113,12 +114,12 @@ void layerTypeStatement(Compilation& c, std::string_view arg) {
   }
   c.state.props.addFlags(chunkfile::PROP_LAYERTYPE);
   if (known || !c.wantsWarnings()) return;
-  std::string text = quoted(arg) +
+  std::string text = quote(arg) +
                      " is no layer type (normal, light, dark or addition): the layer type "
                      "keeps its value, but its flag is set";
   for (const chunkfile::LayerTypeName& type : chunkfile::kLayerTypeNames) {
     if (isNearMiss(arg, type.name)) {
-      text += "; did you mean " + quoted(type.name) + "?";
+      text += "; did you mean " + quote(type.name) + "?";
       break;
     }
   }

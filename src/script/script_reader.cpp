@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "platform/file.h"
 
 namespace {
 
@@ -41,22 +40,16 @@ inline std::size_t skipUntil(const unsigned char* p, const char* stops) {
 
 }  // namespace
 
-ScriptReader::ScriptReader(const char* path) {
-  std::size_t size = 0;
-  std::unique_ptr<char[]> text;
-  if (!platform::readWholeFile(path, text, size, loadError_)) return;
-  text_ = std::move(text);
+ScriptReader::ScriptReader(std::unique_ptr<char[]> text, std::size_t size)
+    : text_(std::move(text)) {
   start(size);
 }
 
 ScriptReader ScriptReader::fromText(std::string_view text) {
-  ScriptReader reader;
   std::unique_ptr<char[]> copy(new char[text.size() + 1]);
   if (!text.empty()) std::memcpy(copy.get(), text.data(), text.size());
   copy[text.size()] = '\0';
-  reader.text_ = std::move(copy);
-  reader.start(text.size());
-  return reader;
+  return ScriptReader(std::move(copy), text.size());
 }
 
 ScriptReader ScriptReader::fromStart() const {

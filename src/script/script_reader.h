@@ -1,4 +1,4 @@
-// ScriptReader: loads a script once and cuts it into tokens.
+// ScriptReader: cuts a script, held in memory whole, into tokens.
 //
 // Tokens are words, quoted texts and the punctuation ';', '{', '}' and a lone
 // '/'. Blanks (TAB, LF, CR, space) separate words; "//" and "/* */" comments
@@ -29,8 +29,8 @@ class ScriptReader {
   // An offset in the text that stands for none.
   static constexpr std::size_t kNoOffset = static_cast<std::size_t>(-1);
 
-  // Loads the script file at `path`. loaded() tells whether that worked.
-  explicit ScriptReader(const char* path);
+  // Reads the `size` bytes of `text`, which holds one NUL after them.
+  ScriptReader(std::unique_ptr<char[]> text, std::size_t size);
 
   // Reads tokens from a text held in memory (copied once).
   static ScriptReader fromText(std::string_view text);
@@ -44,10 +44,6 @@ class ScriptReader {
   ScriptReader(const ScriptReader&) = delete;
   ScriptReader& operator=(const ScriptReader&) = delete;
   ~ScriptReader() = default;
-
-  bool loaded() const { return text_ != nullptr; }
-  // Why the script could not be loaded.
-  const std::string& loadError() const { return loadError_; }
 
   // The next token, NUL-terminated, valid until the next call; null when the
   // text has no more tokens (and on every call after that).
@@ -116,7 +112,6 @@ class ScriptReader {
   bool ended_ = false;
   TextEnd end_;
   std::size_t droppedSize_ = 0;
-  std::string loadError_;
 
   // Line counting happens only when a position is asked for, resuming from
   // the last position asked, so the scan itself pays nothing for it.

@@ -1,6 +1,7 @@
 #include "chunkdump.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "chunkfile/record_reader.h"
@@ -8,7 +9,6 @@
 #include "html_output.h"
 #include "listing.h"
 #include "options.h"
-#include "platform/file.h"
 #include "report.h"
 
 #ifndef CHUNKDUMP_VERSION
@@ -23,25 +23,31 @@ namespace {
 // from inside C++ code; a copy cannot be taken away. A file cut while it is
 // read ends early and reads as cut short.
 struct ChunkFile {
-  std::unique_ptr<unsigned char[]> data;
-  std::size_t size = 0;
-  chunkfile::Bytes bytes() const { return {data.get(), size}; }
+  platform::FileBytes read;
+  chunkfile::Bytes bytes() const {
+    return {reinterpret_cast<const unsigned char*>(read.bytes.get()), read.size};
+  }
 };
 
-bool openChunkFile(Console& console, const std::string& name, ChunkFile& file) {
+bool openChunkFile(platform::Disk& disk, Console& console, const std::string& name,
+                   ChunkFile& file) {
   std::string error;
-  if (platform::readRegularFile(name.c_str(), file.data, file.size, error)) return true;
+  std::optional<platform::FileBytes> read = disk.readRegularFile(name, error);
+  if (read) {
+    file.read = std::move(*read);
+    return true;
+  }
   reportFileError(console, name, "cannot read: " + error);
   return false;
 }
 
 // One line per file: "FILE: ok, N records" on standard output, or its
 // problem on standard error.
-int verifyFiles(Console& console, const std::vector<std::string>& names) {
+int verifyFiles(platform::Disk& disk, Console& console, const std::vector<std::string>& names) {
   int status = 0;
   for (const std::string& name : names) {
     ChunkFile file;
-    if (!openChunkFile(console, name, file)) {
+    if (!openChunkFile(disk, console, name, file)) {
       status = 1;
       continue;
     }
@@ -61,7 +67,7 @@ int verifyFiles(Console& console, const std::vector<std::string>& names) {
 
 }  // namespace
 
-int runChunkdump(int argc, const char* const* argv, Console& console) {
+int runChunkdump(int argc, const char* const* argv, platform::Disk& disk, Console& console) {
   Options options;
   std::string error;
   if (!parseOptions(argc, argv, options, error)) {
@@ -72,18 +78,18 @@ int runChunkdump(int argc, const char* const* argv, Console& console) {
   switch (options.mode) {
     case Options::Mode::Help: console.out(helpText()); return 0;
     case Options::Mode::Version: console.out("chunkdump " CHUNKDUMP_VERSION "\n"); return 0;
-    case Options::Mode::Verify: return verifyFiles(console, options.files);
+    case Options::Mode::Verify: return verifyFiles(disk, console, options.files);
     default: break;
   }
   const std::string& name = options.files.front();
   ChunkFile file;
-  if (!openChunkFile(console, name, file)) return 1;
+  if (!openChunkFile(disk, console, name, file)) return 1;
   switch (options.mode) {
     case Options::Mode::Json: return listRecordsAsJson(console, name, file.bytes());
     case Options::Mode::Html:
       return writeHtml(console, name, file.bytes(), options.pagePath, options.limits);
     case Options::Mode::Extract:
-      return extractRecords(console, name, file.bytes(), options.extractDir, options.force);
+      return extractRecords(disk, console, name, file.bytes(), options.extractDir, options.force);
     default: return listRecords(console, name, file.bytes());
   }
 }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/file.h"
+#include "platform/disk.h"
 #include "report.h"
 
 namespace fs = std::filesystem;
@@ -37,20 +37,21 @@ std::string_view extensionOf(std::string_view path) {
 
 // Creates `path` (which must not exist, unless `replace`) holding `bytes`.
 // Exclusive creation also refuses a symbolic link planted under that name.
-bool writeNewFile(const fs::path& path, chunkfile::Bytes bytes, bool replace, std::string& error) {
+bool writeNewFile(platform::Disk& disk, const fs::path& path, chunkfile::Bytes bytes, bool replace,
+                  std::string& error) {
   if (replace) {
     std::error_code ignored;  // what cannot be removed makes the creation fail below
     fs::remove(path, ignored);
   }
-  platform::File out;
   bool exists = false;
-  if (!platform::createNewFile(path.string().c_str(), out, exists, error)) {
+  std::optional<platform::File> out = disk.createNewFile(path.string(), exists, error);
+  if (!out) {
     if (exists) error = "exists; not overwritten (--force replaces it)";
     return false;
   }
   const platform::ConstBuffer payload{bytes.data(), bytes.size()};
-  const bool written = platform::writeAll(out, &payload, 1, error);
-  const bool closed = out.close();
+  const bool written = disk.writeAll(*out, &payload, 1, error);
+  const bool closed = out->close();
   if (written && closed) return true;
   error = "cannot write: " + (written ? std::string("the system did not take all of it") : error);
   std::error_code ignored;  // a partial file would block the next try
@@ -78,8 +79,8 @@ std::string extractName(std::size_t index, std::string_view id, std::string_view
   return name;
 }
 
-int extractRecords(Console& console, std::string_view name, chunkfile::Bytes file,
-                   const std::string& dir, bool replace) {
+int extractRecords(platform::Disk& disk, Console& console, std::string_view name,
+                   chunkfile::Bytes file, const std::string& dir, bool replace) {
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir, ec)) {
@@ -92,7 +93,7 @@ int extractRecords(Console& console, std::string_view name, chunkfile::Bytes fil
   for (chunkfile::Record r; reader.next(r);) {
     const fs::path target = fs::path(dir) / extractName(r.index, r.id, r.path);
     std::string error;
-    if (!writeNewFile(target, r.payload, replace, error)) {
+    if (!writeNewFile(disk, target, r.payload, replace, error)) {
       reportFileError(console, target.string(), error);
       status = 1;
       continue;

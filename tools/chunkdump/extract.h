@@ -6,7 +6,8 @@
 #include <string_view>
 
 #include "chunkfile/record_reader.h"
-#include "cli/console.h"
+#include "console/console.h"
+#include "platform/disk.h"
 
 // The file name for a record's payload: its index (four digits at least),
 // its id and the extension of its source path, as in "0002-jump.wav". Ids and
@@ -17,5 +18,6 @@ std::string extractName(std::size_t index, std::string_view id, std::string_view
 
 // Writes every payload into `dir`, creating it if needed. A file that exists
 // is reported and left alone, unless `replace`. Returns the exit status.
-int extractRecords(Console& console, std::string_view name, chunkfile::Bytes file,
+int extractRecords(platform::Disk& disk, Console& console, std::string_view name,
+                   chunkfile::Bytes file,
                    const std::string& dir, bool replace);

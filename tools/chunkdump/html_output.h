@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "chunkfile/record_reader.h"
-#include "cli/console.h"
+#include "console/console.h"
 #include "preview_budget.h"
 
 // Writes the page of the chunk file `name` to standard output, or to the

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/counted.h"
 #include "display_text.h"
 #include "report.h"
 
@@ -57,9 +58,6 @@ void printTable(Console& console, const std::vector<Row>& rows) {
   }
 }
 
-std::string plural(std::uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
 
 std::string jsonProperties(const Record& r) {
   switch (r.kind) {
@@ -124,9 +122,9 @@ int listRecords(Console& console, std::string_view name, chunkfile::Bytes file) 
     reportFileError(console, name, reader.error().message());
     return 1;
   }
-  console.out(plural(reader.count(), "record", "records") + ", " +
-              plural(payloadBytes, "payload byte", "payload bytes") + ", " +
-              plural(file.size(), "byte", "bytes") + " in all\n");
+  console.out(counted(reader.count(), "record", "records") + ", " +
+              counted(payloadBytes, "payload byte", "payload bytes") + ", " +
+              counted(file.size(), "byte", "bytes") + " in all\n");
   return 0;
 }
 

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "chunkfile/record_reader.h"
-#include "cli/console.h"
+#include "console/console.h"
 
 // Each returns the exit status: 0 when the whole file was read, 1 when it
 // stopped at a malformed record (reported on standard error, after the

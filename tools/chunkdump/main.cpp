@@ -1,6 +1,7 @@
 // chunkdump: shows what a chunk file holds, checks it, or unpacks it.
 #include "chunkdump.h"
-#include "cli/console.h"
+#include "console/console.h"
+#include "platform/disk.h"
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   // reported, instead of killing chunkdump halfway through a file.
   platform::ignoreWriteSignals();
   StandardConsole console;
-  const int status = runChunkdump(argc - 1, argv + 1, console);
+  platform::SystemDisk disk;
+  const int status = runChunkdump(argc - 1, argv + 1, disk, console);
   return finishStandardOutput(console, "chunkdump", status);
 }

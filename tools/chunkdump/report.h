@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "cli/console.h"
+#include "console/console.h"
 
 void reportError(Console& console, std::string_view text);
 

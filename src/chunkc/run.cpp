@@ -1,0 +1,83 @@
+#include "chunkc/run.h"
+
+#include <optional>
+#include <string>
+
+#include "compiler/compiler.h"
+#include "compiler/quote.h"
+#include "depfile/depfile.h"
+#include "output/chunk_file_output.h"
+#include "output/listing_output.h"
+#include "read_ahead/read_ahead.h"
+
+namespace {
+
+// One path a line on standard output; a path with a line break cannot be
+// told from two and is an error instead.
+template <typename Files>
+void printPaths(const Files& files, Console& console, Diagnostics& diagnostics) {
+  for (const RunFile& file : files) {
+    if (file.path.find_first_of("\r\n") != std::string::npos) {
+      diagnostics.error("cannot list " + quote(file.path) + ": it holds a line break");
+      continue;
+    }
+    console.out(file.path + "\n");
+  }
+}
+
+// Written after a run with errors too: a missing source stays named, so
+// the build runs chunkc again once it exists.
+void writeDepfileOf(platform::Disk& disk, const std::string& depfilePath, const RunFiles& files,
+                    Diagnostics& diagnostics) {
+  std::string error;
+  std::vector<std::string> leftOut;
+  if (!writeDepfile(disk, depfilePath, files, leftOut, error))
+    diagnostics.error("cannot write depfile " + quote(depfilePath) + ": " + error);
+  for (const std::string& path : leftOut) {
+    diagnostics.warning(quote(path) +
+                        " is left out of the depfile, which was written without it: " +
+                        "make and ninja cannot read a name with a TAB, a line break or any of " +
+                        "* ? [ ] % alike");
+  }
+}
+
+// Compiles the script, its records going to `output`.
+void compile(ScriptReader& reader, RecordSink& output, Diagnostics& diagnostics) {
+  CompilerState state;
+  Compilation compilation(state, reader, output, diagnostics);
+  compileScript(compilation);
+}
+
+}  // namespace
+
+RunOutcome runOnce(const RunOptions& options, platform::Disk& disk, Console& console,
+                   Diagnostics& diagnostics) {
+  RunOutcome outcome;
+  RunFiles& files = outcome.files;
+  files.setScript(options.scriptPath, disk.identify(options.scriptPath));
+  std::string error;
+  std::optional<platform::FileBytes> text = disk.readScript(options.scriptPath, error);
+  if (!text) {
+    diagnostics.error("cannot read script " + quote(options.scriptPath) + ": " + error);
+  } else if (options.listing != RunOptions::Listing::None) {
+    ScriptReader reader(std::move(text->bytes), text->size);
+    ListingOutput listing(diagnostics, files, options.sourceDir, options.outDir);
+    compile(reader, listing, diagnostics);
+  } else {
+    ScriptReader reader(std::move(text->bytes), text->size);
+    ChunkFileOutput output(disk, console, diagnostics, files,
+                           {options.sourceDir, options.outDir, options.keepLastGood});
+    ReadAhead readAhead(reader, options.jobs - 1, disk, output, options.sourceDir);
+    compile(reader, readAhead, diagnostics);
+    outcome.recordsSaved = output.recordsSaved();
+  }
+  switch (options.listing) {
+    case RunOptions::Listing::Inputs: printPaths(files.sources(), console, diagnostics); break;
+    case RunOptions::Listing::Outputs: printPaths(files.chunkFiles(), console, diagnostics); break;
+    case RunOptions::Listing::None:
+      if (!options.depfilePath.empty())
+        writeDepfileOf(disk, options.depfilePath, files, diagnostics);
+      break;
+  }
+  return outcome;
+}

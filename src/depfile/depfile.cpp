@@ -1,0 +1,154 @@
+#include "depfile/depfile.h"
+
+#include <system_error>
+#include <unordered_set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string absolutePath(const std::string& path, const fs::path& base) {
+  fs::path p(path);
+  if (!p.is_absolute()) p = base / p;
+  // With '/' on every system: make and ninja take it on Windows too, and it
+  // needs no escaping there.
+  return p.lexically_normal().generic_string();
+}
+
+// Both make and ninja read a backslash run before an escaped byte as
+// escaped backslashes, so it is doubled there (as gcc does).
+void appendBackslashes(std::string& out, std::size_t count, bool beforeEscape) {
+  out.append(beforeEscape ? 2 * count : count, '\\');
+}
+
+// The file of the run (the script, a source or a chunk file) that `path`
+// is, or "" when it is none: the same file where `path` exists, the same
+// name where it does not yet.
+std::string fileOfTheRun(platform::Disk& disk, const std::string& path, const RunFiles& files,
+                         const fs::path& base) {
+  const platform::FileIdentity identity = disk.identify(path);
+  if (const RunFile* file = files.find(path, identity)) return file->path;
+  if (identity.known) return {};
+  // Not there yet: the same name, however spelt.
+  const std::string name = absolutePath(path, base);
+  const auto sameName = [&](const RunFile& file) {
+    return !file.path.empty() && absolutePath(file.path, base) == name;
+  };
+  if (sameName(files.script())) return files.script().path;
+  for (const auto* list : {&files.sources(), &files.chunkFiles()}) {
+    for (const RunFile& file : *list) {
+      if (sameName(file)) return file.path;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool appendEscapedPath(std::string& out, std::string_view path) {
+  // make takes these as wildcards or patterns, ninja splits names at them or
+  // keeps a backslash before them: no spelling reads the same in both.
+  if (path.find_first_of("\t\r\n*?[]%") != std::string_view::npos) return false;
+  std::size_t backslashes = 0;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    const char c = path[i];
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    // A drive's colon ("C:/x") is read as such by both; any other colon
+    // would end make's list of targets.
+    const bool driveColon = c == ':' && i == 1 && backslashes == 0 && path.size() > 2 &&
+                            (path[2] == '/' || path[2] == '\\');
+    const bool escaped = c == ' ' || c == '#' || (c == ':' && !driveColon);
+    appendBackslashes(out, backslashes, escaped);
+    backslashes = 0;
+    if (escaped) {
+      out.push_back('\\');
+    } else if (c == '$') {
+      out.push_back('$');
+    }
+    out.push_back(c);
+  }
+  // A backslash at the very end would join the next line.
+  appendBackslashes(out, backslashes, true);
+  return true;
+}
+
+// The rule names each chunk file as the run named it (relative to where it
+// ran, as make's and ninja's own build files name it) and also by its
+// absolute path (as `$(CURDIR)/x` and CMake name it). The absolute names
+// come last among the prerequisites of the first rule, and then as targets
+// of a rule of their own: ninja, which lets a depfile name only the outputs
+// of the build step, takes a name it met as a prerequisite for no target,
+// while make gives those targets the same prerequisites.
+std::string depfileText(const RunFiles& files, const fs::path& base,
+                        std::vector<std::string>& leftOut) {
+  std::string targets;
+  std::vector<std::string> absoluteTargets;
+  std::unordered_set<std::string> targetPaths;
+  for (const RunFile& chunkFile : files.chunkFiles()) {
+    const std::string& output = chunkFile.path;
+    const std::string named = fs::path(output).lexically_normal().generic_string();
+    const std::string path = absolutePath(output, base);
+    std::string escapedNamed;
+    std::string escapedPath;
+    if (!appendEscapedPath(escapedNamed, named) || !appendEscapedPath(escapedPath, path)) {
+      leftOut.push_back(output);
+      continue;
+    }
+    if (!targetPaths.insert(path).second) continue;
+    if (!targets.empty()) targets.push_back(' ');
+    targets += escapedNamed;
+    if (named != path) absoluteTargets.push_back(escapedPath);
+  }
+  if (targets.empty()) return {};
+
+  std::string prerequisites;
+  std::string emptyRules;
+  std::unordered_set<std::string> inputPaths;
+  const auto addPrerequisite = [&](const std::string& input) {
+    if (input.empty()) return;
+    const std::string path = absolutePath(input, base);
+    // A source that is the chunk file itself (it cannot be packed) would
+    // make the target depend on itself.
+    if (targetPaths.contains(path) || !inputPaths.insert(path).second) return;
+    std::string escaped;
+    if (!appendEscapedPath(escaped, path)) {
+      leftOut.push_back(input);
+      return;
+    }
+    prerequisites += " \\\n  " + escaped;
+    emptyRules += escaped + ":\n";
+  };
+  addPrerequisite(files.script().path);
+  for (const RunFile& source : files.sources()) addPrerequisite(source.path);
+
+  std::string text = targets + ":" + prerequisites;
+  if (!absoluteTargets.empty()) {
+    std::string absolute;
+    for (const std::string& target : absoluteTargets) {
+      text += " \\\n  " + target;
+      if (!absolute.empty()) absolute.push_back(' ');
+      absolute += target;
+    }
+    text += "\n" + absolute + ":" + prerequisites;
+  }
+  return text + "\n" + emptyRules;
+}
+
+bool writeDepfile(platform::Disk& disk, const std::string& path, const RunFiles& files,
+                  std::vector<std::string>& leftOut, std::string& error) {
+  std::error_code ec;
+  const fs::path base = fs::current_path(ec);
+  if (ec) {
+    error = "cannot find the current directory: " + ec.message();
+    return false;
+  }
+  const std::string taken = fileOfTheRun(disk, path, files, base);
+  if (!taken.empty()) {
+    error = "it is '" + taken + "', which the run reads or writes";
+    return false;
+  }
+  return disk.replaceWithText(path, depfileText(files, base, leftOut), error);
+}

@@ -1,0 +1,39 @@
+// The dependency file that --depfile asks for: one Makefile rule that make
+// and ninja read, naming the chunk files a run created as its targets and
+// the script and every source it opened or tried as their prerequisites.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compiler/run_files.h"
+#include "platform/disk.h"
+
+// Appends `path` escaped for a Makefile rule as make and ninja read it
+// (space as "\ ", '#' as "\#", ':' as "\:", '$' as "$$"). Returns false,
+// appending nothing, for a path that the two cannot read alike: one with a
+// TAB, CR, LF, '*', '?', '[', ']' or '%'.
+bool appendEscapedPath(std::string& out, std::string_view path);
+
+// The depfile's text: one rule with the chunk files the run created as
+// targets (each by the name the run gave it and by its absolute path) and
+// the script and every source it opened or tried, made absolute against
+// `base` (the directory chunkc ran in), as prerequisites. Every
+// prerequisite also gets a rule of its own with nothing after the colon, so
+// that a source that is missing, or was removed from the script and
+// deleted, does not stop make. A run that created no chunk file gives an
+// empty text: ninja takes that as a missing depfile and runs the step
+// again. Paths that cannot be written are left out and listed in `leftOut`.
+std::string depfileText(const RunFiles& files, const std::filesystem::path& base,
+                        std::vector<std::string>& leftOut);
+
+// Writes the depfile of the run to `path`: first under a temporary name of
+// its own, then renamed, so that a build never reads half of one. Refuses a
+// `path` that is the script, a source or a chunk file of the run (the same
+// file, or the same name where it does not exist yet), writing nothing.
+// Returns false with the reason when it cannot be written; the paths it
+// had to leave out are in `leftOut`.
+bool writeDepfile(platform::Disk& disk, const std::string& path, const RunFiles& files,
+                  std::vector<std::string>& leftOut, std::string& error);

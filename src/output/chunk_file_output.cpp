@@ -1,0 +1,125 @@
+#include "output/chunk_file_output.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "compiler/quote.h"
+#include "output/run_file_warning.h"
+#include "script/script_reader.h"
+
+namespace {
+
+std::string savedMessage(const char* id, chunkfile::RecordKind kind, const char* path,
+                         std::uint64_t size) {
+  std::string message = id;
+  message.append(" : ");
+  message.append(chunkfile::kindName(kind));
+  message.push_back(' ');
+  message.append(path);
+  message.append(" saved. ");
+  message.append(std::to_string(size));
+  const std::size_t propertySize = chunkfile::propertySize(kind);
+  if (propertySize != 0) {
+    message.push_back('+');
+    message.append(std::to_string(propertySize));
+  }
+  message.append(" bytes\n");
+  return message;
+}
+
+// The largest payload a record of `kind` has room for: its 32-bit length
+// counts the property image too.
+std::uint64_t largestPayload(chunkfile::RecordKind kind) {
+  return std::numeric_limits<std::uint32_t>::max() - chunkfile::propertySize(kind);
+}
+
+}  // namespace
+
+void ChunkFileOutput::startChunkFile(std::string_view name, std::size_t at) {
+  const std::string path = platform::pathUnder(settings_.outDir, std::string(name).c_str());
+  warnIfRunFile(diagnostics_, files_, name, path, disk_.identify(path), at);
+  closeChunkFile(at);
+  errorsBeforeChunkFile_ = diagnostics_.errorCount();
+  std::string error;
+  const ChunkFileWriter::Start start =
+      writer_.create(name, path, files_.script().identity, error);
+  console_.out("creating chunk file " + std::string(name) + " - \n");
+  switch (start) {
+    case ChunkFileWriter::Start::Created:
+      files_.addChunkFile(path, writer_.busy().written);
+      break;
+    case ChunkFileWriter::Start::FailedWhenOpened:
+      files_.addChunkFile(path);
+      diagnostics_.errorAt(at, error);
+      break;
+    case ChunkFileWriter::Start::Failed: diagnostics_.errorAt(at, error); break;
+  }
+}
+
+// A record whose source cannot be opened, or is too large for a record,
+// stays pending. A path that was cut is never opened: it names another file
+// than the script meant.
+bool ChunkFileOutput::endRecord(const EndedRecord& record) {
+  const char* id = record.id;
+  const char* path = record.path;
+  std::string error;
+  std::optional<platform::OpenedFile> source;
+  std::size_t sourceIndex = 0;
+  if (record.pathWasCut) {
+    error = "path longer than " + std::to_string(ScriptReader::kMaxTokenSize) + " bytes";
+  } else if (record.hasSource) {
+    const std::string sourcePath = platform::pathUnder(settings_.sourceDir, path);
+    source = disk_.openSource(sourcePath, writer_.busy(), error);
+    sourceIndex = files_.addSource(sourcePath, source ? source->identity : platform::FileIdentity{});
+  }
+  if (!source) {
+    console_.out(std::string("(ID:") + id + ")" + path + " : unable to open file\n");
+    if (record.hasSource) {
+      diagnostics_.errorAt(record.at, "cannot open source " + quote(path) + ": " + error);
+    } else {
+      diagnostics_.errorAt(record.at, "record " + quote(id) +
+                                          " has no source: no 'file' statement came before it");
+    }
+    return false;
+  }
+  const std::uint64_t size = source->size;
+  if (size > largestPayload(record.kind)) {
+    diagnostics_.errorAt(record.at, "source " + quote(path) +
+                                        " is too large for a record: " + std::to_string(size) +
+                                        " bytes, at most " +
+                                        std::to_string(largestPayload(record.kind)) + " fit");
+    return false;
+  }
+  if (!writer_.isOpen()) {
+    diagnostics_.errorAt(record.at, std::string("record ") + quote(id) + " (" + path +
+                                        ") not written: no chunk file is open");
+    return true;
+  }
+  const RecordHead head = makeRecordHead(id, path, record.kind, size, record.properties);
+  if (!writer_.append(head, source->file, size, path, error)) {
+    diagnostics_.errorAt(record.at, error);
+    if (!writer_.rollBack(error)) diagnostics_.errorAt(record.at, error);
+    return true;
+  }
+  console_.out(savedMessage(id, record.kind, path, size));
+  ++recordsSaved_;
+  files_.markPacked(sourceIndex);
+  return true;
+}
+
+void ChunkFileOutput::closeChunkFile(std::size_t at) {
+  if (settings_.keepLastGood && writer_.isOpen() && writer_.replacesWhole() &&
+      diagnostics_.errorCount() != errorsBeforeChunkFile_) {
+    diagnostics_.note(
+        "chunk file " + quote(writer_.name()) +
+        (writer_.targetExisted()
+             ? " is not replaced: the run reported errors while writing it, so it keeps its "
+               "last good bytes"
+             : " is not created: the run reported errors while writing it"));
+    writer_.discard();
+    return;
+  }
+  std::string error;
+  if (!writer_.close(error)) diagnostics_.errorAt(at, error);
+}

@@ -1,0 +1,57 @@
+// ChunkFileOutput: the records of a compile, written into chunk files. It
+// opens each record's source, appends the record with the chunk file
+// writer, prints the lines a run is known by on standard output ("creating
+// chunk file", "saved", "unable to open file") and reports what fails at the
+// statement's place in the script.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "compiler/diagnostics.h"
+#include "compiler/record_sink.h"
+#include "compiler/run_files.h"
+#include "console/console.h"
+#include "output/chunk_file_writer.h"
+#include "platform/disk.h"
+
+class ChunkFileOutput final : public RecordSink {
+ public:
+  struct Settings {
+    // Where relative `file` and `chunk` paths are taken from; empty for the
+    // folder chunkc runs in.
+    std::string sourceDir;
+    std::string outDir;
+    // A chunk file during whose writing the run reported an error is
+    // dropped, its target left as it was (for --watch: a game keeps its
+    // last good file).
+    bool keepLastGood = false;
+  };
+
+  // `files` holds the script already: no chunk file may replace it.
+  ChunkFileOutput(platform::Disk& disk, Console& console, Diagnostics& diagnostics,
+                  RunFiles& files, Settings settings)
+      : disk_(disk),
+        console_(console),
+        diagnostics_(diagnostics),
+        files_(files),
+        settings_(std::move(settings)),
+        writer_(disk) {}
+
+  void startChunkFile(std::string_view name, std::size_t at) override;
+  bool endRecord(const EndedRecord& record) override;
+  void closeChunkFile(std::size_t at) override;
+
+  std::size_t recordsSaved() const { return recordsSaved_; }
+
+ private:
+  platform::Disk& disk_;
+  Console& console_;
+  Diagnostics& diagnostics_;
+  RunFiles& files_;
+  const Settings settings_;
+  ChunkFileWriter writer_;
+  // Errors reported before the open chunk file was created.
+  std::size_t errorsBeforeChunkFile_ = 0;
+  std::size_t recordsSaved_ = 0;
+};

@@ -1,0 +1,387 @@
+// Warnings: each common mistake in a script is pointed out at its position,
+// and nothing else of the run changes: the same standard output, chunk files
+// and exit status as without the warning. A correct script gets none.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct MistakeCase {
+  const char* name;
+  std::string script;
+  std::string out;
+  std::string err;
+  int status;
+};
+
+std::ostream& operator<<(std::ostream& os, const MistakeCase& c) {
+  return os << c.name;
+}
+
+// Standard output and exit status are those the script gave before it had
+// warnings; errors appear where the mistake also causes one.
+const MistakeCase kMistakes[] = {
+    {"glued brace",
+     "chunk out.chk\n"
+     "data a { file a.bin}\n"
+     "data b { file b.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "b : data b.bin saved. 2 bytes\n",
+     "test.chs:2:15: warning: '}' glued to 'a.bin' is dropped; put a blank before it\n"
+     "test.chs:3:1: warning: record 'a' is dropped: no '}' ended it before data 'b'\n",
+     0},
+    {"glued semicolon",
+     "chunk out.chk\n"
+     "data a { file a.bin; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n",
+     "test.chs:2:15: warning: ';' glued to 'a.bin' is dropped; put a blank before it\n", 0},
+    {"missing brace",
+     "chunk out.chk\n"
+     "data a { file a.bin ;\n"
+     "data b { file b.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "b : data b.bin saved. 2 bytes\n",
+     "test.chs:3:1: warning: record 'a' is dropped: no '}' ended it before data 'b'\n", 0},
+    {"record open at the end",
+     "chunk out.chk\n"
+     "data a { file a.bin ;\n",
+     "creating chunk file out.chk - \n",
+     "test.chs:2:1: warning: record 'a' is still open at the end of the script and is not written: "
+     "no '}' ends it\n",
+     0},
+    {"chunk while open",
+     "chunk one.chk\n"
+     "data a { file a.bin ;\n"
+     "chunk two.chk\n",
+     "creating chunk file one.chk - \n"
+     "creating chunk file two.chk - \n",
+     "test.chs:3:1: warning: record 'a' is dropped: no '}' ended it before chunk 'two.chk'\n", 0},
+    {"typo of data",
+     "chunk out.chk\n"
+     "dta b { file b.bin ; }\n"
+     "data c { file a.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n",
+     "test.chs:2:1: warning: 'dta' is no statement and is skipped; did you mean 'data'?\n"
+     "test.chs:3:23: error: record 'c' (a.bin) not written: no chunk file is open\n",
+     1},
+    {"typo of file",
+     "chunk out.chk\n"
+     "data a { file a.bin ; }\n"
+     "data b { fiel b.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n"
+     "b : data a.bin saved. 3 bytes\n",
+     "test.chs:3:10: warning: 'fiel' is no statement and is skipped; did you mean 'file'?\n", 0},
+    {"unknown word",
+     "chunk out.chk\n"
+     "data a { file a.bin ; compress ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n",
+     "test.chs:2:23: warning: 'compress' is no statement and is skipped\n", 0},
+    {"block comment left open",
+     "chunk out.chk\n"
+     "data a { file a.bin ; }\n"
+     "/* old records\n"
+     "data b { file b.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n",
+     "test.chs:3:1: warning: the script ends inside this '/*' comment: it has no '*/', so all the "
+     "rest is comment\n",
+     0},
+    {"missing id",
+     "chunk out.chk\n"
+     "picture { file a.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "{ : picture a.bin saved. 3+148 bytes\n",
+     "test.chs:2:9: warning: '{' is taken as the record's id: it is missing\n", 0},
+    {"slash in paths",
+     "chunk build/x.chk\n"
+     "data a { file sub/a.bin ; }\n"
+     "}\n",
+     "creating chunk file build - \n"
+     "(ID:a)sub : unable to open file\n"
+     "(ID:a)sub : unable to open file\n",
+     "test.chs:1:7: warning: '/' ends the word 'build' and is dropped; paths use '\\' between "
+     "folders\n"
+     "test.chs:2:15: warning: '/' ends the word 'sub' and is dropped; paths use '\\' between "
+     "folders\n"
+     "test.chs:2:27: error: cannot open source 'sub': Is a directory\n"
+     "test.chs:3:1: error: cannot open source 'sub': Is a directory\n",
+     1},
+    {"byte order mark",
+     "\xEF\xBB\xBF"  // a UTF-8 byte order mark: no part of the text
+     "dta\n",
+     "", "test.chs:1:1: warning: 'dta' is no statement and is skipped; did you mean 'data'?\n", 0},
+    {"colour keys",
+     "chunk out.chk\n"
+     "picture p { file a.bin ; colorkey #00ff00 ; mask 100000000 ; colorkey 0x ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "p : picture a.bin saved. 3+148 bytes\n",
+     "test.chs:2:35: warning: '#00ff00' is no hexadecimal number: the colour key keeps its value; "
+     "write it without '#'\n"
+     "test.chs:2:50: warning: '100000000' has more than 32 bits: the colour key keeps the lowest "
+     "32, 00000000\n"
+     "test.chs:2:71: warning: only '0' of '0x' is read as the colour key: the rest is ignored\n",
+     0},
+    {"decimals",
+     "chunk out.chk\n"
+     "wave w { file a.bin ; volume 80% ; balance 1,5 ; volume 1e999 ; balance -1e999 ; volume "
+     "1e-999 ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "w : wave a.bin saved. 3+32 bytes\n",
+     "test.chs:2:30: warning: only '80' of '80%' is read as the volume: the rest is ignored\n"
+     "test.chs:2:44: warning: only '1' of '1,5' is read as the balance: the rest is ignored; "
+     "decimals take a '.'\n"
+     "test.chs:2:57: warning: '1e999' is out of range for the volume: stored as infinity\n"
+     "test.chs:2:73: warning: '-1e999' is out of range for the balance: stored as -infinity\n"
+     "test.chs:2:89: warning: '1e-999' is out of range for the volume: stored as zero\n",
+     0},
+    {"layer type",
+     "chunk out.chk\n"
+     "picture p { file a.bin ; layertype additive ; layertype glow ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "p : picture a.bin saved. 3+148 bytes\n",
+     "test.chs:2:36: warning: 'additive' is no layer type (normal, light, dark or addition): the "
+     "layer type keeps its value, but its flag is set; did you mean 'addition'?\n"
+     "test.chs:2:57: warning: 'glow' is no layer type (normal, light, dark or addition): the layer "
+     "type keeps its value, but its flag is set\n",
+     0},
+    {"properties of the other kind",
+     "chunk out.chk\n"
+     "picture p { file a.bin ; volume 1 ; balance 0 ; loop ; }\n"
+     "wave w { opacity 1 ; colorkey 0 ; sysmem ; }\n"
+     "data d { layertype dark ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "p : picture a.bin saved. 3+148 bytes\n"
+     "w : wave a.bin saved. 3+32 bytes\n"
+     "d : data a.bin saved. 3 bytes\n",
+     "test.chs:2:26: warning: volume is a wave property: in picture 'p' it overwrites the opacity "
+     "and the colour key (bytes 8 to 15)\n"
+     "test.chs:2:37: warning: balance is a wave property: in picture 'p' it overwrites sysmem and "
+     "the 4 bytes after it (bytes 16 to 23)\n"
+     "test.chs:2:49: warning: loop is a wave property: in picture 'p' it overwrites bytes 24 to "
+     "27, which no picture property uses\n"
+     "test.chs:3:10: warning: opacity is a picture property: in wave 'w' it overwrites the lower "
+     "half of the volume (bytes 8 to 11)\n"
+     "test.chs:3:22: warning: colour key is a picture property: in wave 'w' it overwrites the "
+     "upper half of the volume (bytes 12 to 15)\n"
+     "test.chs:3:35: warning: sysmem is a picture property: in wave 'w' it overwrites the lower "
+     "half of the balance (bytes 16 to 19)\n"
+     "test.chs:4:10: warning: layer type in data 'd': data records carry no properties; the value "
+     "only carries over to the records after it\n",
+     0},
+    {"files written twice",
+     "chunk out.chk\n"
+     "data a { file a.bin ; }\n"
+     "chunk out.chk\n"
+     "data b { file b.bin ; }\n"
+     "chunk a.bin\n"
+     "chunk b.bin\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n"
+     "creating chunk file out.chk - \n"
+     "b : data b.bin saved. 2 bytes\n"
+     "creating chunk file a.bin - \n"
+     "creating chunk file b.bin - \n",
+     "test.chs:3:7: warning: chunk file 'out.chk' was already created by this run: creating it "
+     "again empties it\n"
+     "test.chs:5:7: warning: 'a.bin' is a source that this run packed: creating a chunk file there "
+     "empties it\n"
+     "test.chs:6:7: warning: 'b.bin' is a source that this run packed: creating a chunk file there "
+     "empties it\n",
+     0},
+    {"no file statement",
+     "chunk out.chk\n"
+     "data a { }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "(ID:a) : unable to open file\n"
+     "(ID:a) : unable to open file\n",
+     "test.chs:2:10: error: record 'a' has no source: no 'file' statement came before it\n"
+     "test.chs:3:1: error: record 'a' has no source: no 'file' statement came before it\n",
+     1},
+    {"last word",
+     "chunk out.chk\n"
+     "data a { file a.bin ; }\n"
+     "} end",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n",
+     "test.chs:3:3: warning: 'end' is the very last thing in the script and is not read; end the "
+     "script with a line break\n",
+     0},
+    {"quote left open",
+     "chunk out.chk\n"
+     "data a { file \"a.bin\n",
+     "creating chunk file out.chk - \n",
+     "test.chs:2:15: warning: the script ends inside this quoted text: it has no closing '\"' and "
+     "is not read\n"
+     "test.chs:2:1: warning: record 'a' is still open at the end of the script and is not written: "
+     "no '}' ends it\n",
+     0},
+    {"argument missing at the end",
+     "chunk out.chk\n"
+     "data a { file a.bin ; }\n"
+     "}\n"
+     "chunk // next\n",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n",
+     "test.chs:4:1: warning: 'chunk' takes an argument, but the script ends after it\n", 0},
+    {"comment glued to a word",
+     "chunk out.chk// the output\n"
+     "data a { file a.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chkdata - \n",
+     "test.chs:1:7: warning: a '//' comment right after a word takes the line break with it, so "
+     "'out.chkdata' goes on in the next line; put a blank before '//'\n"
+     "test.chs:2:6: warning: 'a' is no statement and is skipped\n",
+     0},
+    {"text in UTF-16", std::string("c\0h\0u\0n\0k\0", 10), "",
+     "test.chs:1:2: warning: a NUL byte ends the script here and the rest is not read; a "
+     "script is 8-bit text, not UTF-16\n",
+     0},
+};
+
+class Mistakes : public test::ScratchTest, public ::testing::WithParamInterface<MistakeCase> {
+ protected:
+  void SetUp() override {
+    ScratchTest::SetUp();
+    fs::create_directory("sub");
+    write("a.bin", "abc");
+    write("b.bin", "bb");
+    write("sub/a.bin", "s");
+  }
+};
+
+TEST_P(Mistakes, AreWarnedAboutAndChangeNothingElse) {
+  const MistakeCase& c = GetParam();
+  auto r = compile(c.script);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Mistakes, ::testing::ValuesIn(kMistakes), [](const auto& info) {
+  std::string name = info.param.name;
+  for (char& c : name) {
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  }
+  return name;
+});
+
+// The lines of `text` that are warnings.
+std::string warningLines(const std::string& text) {
+  std::istringstream lines(text);
+  std::string result;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(": warning: ") != std::string::npos) result += line + "\n";
+  }
+  return result;
+}
+
+class Clean : public test::ScratchTest {};
+
+TEST_F(Clean, ExampleGivesNoStandardErrorAtAll) {
+  const fs::path examples = CHUNKC_EXAMPLES_DIR;
+  fs::copy(examples / "assets", dir() / "assets");
+  fs::copy_file(examples / "game.chs", dir() / "game.chs");
+  auto r = test::runChunkc({"game.chs"}, dir());
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+// The golden scripts hold mistakes on purpose, to pin down what they do;
+// they are warned about, and nothing else in them is.
+TEST_F(Clean, GoldenScriptsWarnOnlyAboutTheirMistakes) {
+  const fs::path golden = CHUNKC_GOLDEN_DIR;
+  fs::create_directory("sub");
+  write("two words.bin", "2w");
+  write("sub/one.bin", "1");
+  write("thousand.bin", std::string(1000, 't'));
+  write("empty.bin", "");
+  write("src.bin", std::string(20, 's'));
+  struct Golden {
+    const char* script;
+    const char* warnings;
+  };
+  const Golden cases[] = {
+      {"records.chs",
+       "records.chs:12:22: warning: record 'replaced' is dropped: no '}' ended it before data "
+       "'empty'\n"},
+      {"properties.chs",
+       "properties.chs:8:43: warning: 'unknown' is no layer type (normal, light, dark or "
+       "addition): the layer type keeps its value, but its flag is set\n"
+       "properties.chs:9:30: warning: opacity is a picture property: in wave 'w2' it overwrites "
+       "the lower half of the volume (bytes 8 to 11)\n"
+       "properties.chs:9:44: warning: colour key is a picture property: in wave 'w2' it "
+       "overwrites the upper half of the volume (bytes 12 to 15)\n"
+       "properties.chs:10:37: warning: '1e400' is out of range for the volume: stored as "
+       "infinity\n"
+       "properties.chs:10:53: warning: 'none' is no number: the balance keeps its value\n"
+       "properties.chs:12:29: warning: volume in data 'd': data records carry no properties; "
+       "the value only carries over to the records after it\n"
+       "properties.chs:12:36: warning: '1e-400' is out of range for the volume: stored as "
+       "zero\n"},
+  };
+  for (const Golden& g : cases) {
+    test::CompileOptions options;
+    options.scriptName = g.script;
+    auto r = test::compileText(test::readFile(golden / g.script), options);
+    EXPECT_EQ(warningLines(r.err), g.warnings) << g.script;
+  }
+}
+
+// --no-warnings prints none; --warnings-as-errors prints them as errors and
+// fails the run, unless --no-warnings leaves none. Standard output and the
+// chunk file stay the same.
+TEST(WarningOptions, HideOrTurnWarningsIntoErrors) {
+  test::TempDir dir;
+  test::writeFile(dir.path() / "a.bin", "abc");
+  test::writeFile(dir.path() / "s.chs", "chunk out.chk\ndata a { file a.bin ; }\nlop\n}\n");
+  const std::string out = "creating chunk file out.chk - \na : data a.bin saved. 3 bytes\n";
+  const std::string text = "'lop' is no statement and is skipped; did you mean 'loop'?\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+  };
+  const Case cases[] = {
+      {{"s.chs"}, "s.chs:3:1: warning: " + text, 0},
+      {{"--no-warnings", "s.chs"}, "", 0},
+      {{"--warnings-as-errors", "s.chs"}, "s.chs:3:1: error: " + text, 1},
+      {{"--warnings-as-errors", "--no-warnings", "s.chs"}, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size() > 1 ? c.args[0] + " " + c.args[1] : c.args[0]);
+    fs::remove(dir.path() / "out.chk");
+    auto r = test::runChunkc(c.args, dir.path());
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, out);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(test::readFile(dir.path() / "out.chk").size(), 4U + 264 + 3);
+  }
+}
+
+}  // namespace

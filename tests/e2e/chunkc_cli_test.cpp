@@ -1,0 +1,144 @@
+// The chunkc binary as a user runs it: arguments, streams, exit status.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <string>
+
+#include "support/test_support.h"
+
+namespace {
+
+// The help that --help prints: the synopsis first, then every option with
+// what it takes.
+TEST(Cli, HelpAndVersion) {
+  test::TempDir dir;
+  auto help = test::runChunkc({"--help"}, dir.path());
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: chunkc [OPTION]... [--] SCRIPT\n")) << help.out;
+  for (const char* option :
+       {"\n  --help ", "\n  --version ", "\n  --depfile FILE ", "\n  --sourcedir DIR ",
+        "\n  --outdir DIR ", "\n  --jobs N ", "\n  --list-inputs ", "\n  --list-outputs ",
+        "\n  --watch ", "\n  --watch-delay MS ", "\n  --no-warnings ",
+        "\n  --warnings-as-errors\n", "\n  -- "}) {
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_NE(help.out.find("Exit status: 0 when the run reported no error, 1 when it reported any,\n"
+                          "2 for a usage error.\n"),
+            std::string::npos);
+  EXPECT_EQ(help.err, "");
+
+  // With no arguments at all, the same help goes to standard error.
+  auto none = test::runChunkc({}, dir.path());
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err, help.out);
+
+  auto version = test::runChunkc({"--version"}, dir.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("chunkc ", 0), 0U);
+  EXPECT_EQ(version.out.back(), '\n');
+  EXPECT_EQ(version.out.find('\n'), version.out.size() - 1);
+}
+
+#ifndef _WIN32
+// A failed write to standard output is an error wherever it happens: in the
+// compile below the flush before each error line is what fails, and the
+// last flush finds nothing left to write.
+TEST(Cli, StandardOutputThatCannotBeWritten) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  test::TempDir dir;
+  test::writeFile(dir.path() / "s.chs", "chunk out.chk { data d { file missing.bin ; } }\n");
+  const auto toFullDevice = [] {
+    const int full = open("/dev/full", O_WRONLY);
+    if (full < 0 || dup2(full, 1) < 0) _exit(127);
+  };
+  auto compile = test::runChunkc({"s.chs"}, dir.path(), toFullDevice);
+  EXPECT_EQ(compile.status, 1);
+  EXPECT_EQ(compile.err,
+            "s.chs:1:45: error: cannot open source 'missing.bin': No such file or directory\n"
+            "s.chs:1:47: error: cannot open source 'missing.bin': No such file or directory\n"
+            "chunkc: error: cannot write standard output\n");
+
+  for (const char* option : {"--help", "--version"}) {
+    auto r = test::runChunkc({option}, dir.path(), toFullDevice);
+    EXPECT_EQ(r.status, 1) << option;
+    EXPECT_EQ(r.err, "chunkc: error: cannot write standard output\n") << option;
+  }
+}
+#endif
+
+TEST(Cli, ScriptThatCannotBeRead) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "folder");
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"missing.chs"},
+       "chunkc: error: cannot read script 'missing.chs': No such file or directory\n"},
+      {{"folder"}, "chunkc: error: cannot read script 'folder': Is a directory\n"},
+      {{"two", "words"},
+       "chunkc: error: cannot read script 'two words': No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    auto r = test::runChunkc(c.args, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+#ifndef _WIN32
+  if (geteuid() != 0) {
+    test::writeFile(dir.path() / "locked.chs", "chunk x.chk");
+    chmod((dir.path() / "locked.chs").c_str(), 0);
+    auto r = test::runChunkc({"locked.chs"}, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "chunkc: error: cannot read script 'locked.chs': Permission denied\n");
+  }
+#endif
+}
+
+TEST(Cli, ArgumentsJoinIntoOnePath) {
+  test::TempDir dir;
+  test::writeFile(dir.path() / "my script.chs", "chunk out.chk data d file a.bin } }");
+  test::writeFile(dir.path() / "a.bin", "abc");
+  auto r = test::runChunkc({"my", "script.chs"}, dir.path());
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "creating chunk file out.chk - \nd : data a.bin saved. 3 bytes\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(test::readFile(dir.path() / "out.chk").size(), 271U);
+}
+
+// Quotes around the script path stay part of it: on Windows chunkc reads
+// the raw command line verbatim instead of the arguments the start-up code
+// splits (which would drop them).
+TEST(Cli, QuotesStayPartOfTheScriptPath) {
+  test::TempDir dir;
+  test::writeFile(dir.path() / "s.chs", "chunk out.chk\n");
+  auto r = test::runChunkc({"\"s.chs\""}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "chunkc: error: cannot read script '\"s.chs\"': No such file or directory\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "out.chk"));
+}
+
+TEST(Cli, ErrorsExitWithOneAfterTheWholeScript) {
+  test::TempDir dir;
+  test::writeFile(dir.path() / "s.chs",
+                  "chunk out.chk data d file none.bin } data e file a.bin } }");
+  test::writeFile(dir.path() / "a.bin", "abc");
+  auto r = test::runChunkc({"s.chs"}, dir.path());
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "creating chunk file out.chk - \n"
+            "(ID:d)none.bin : unable to open file\n"
+            "e : data a.bin saved. 3 bytes\n");
+  EXPECT_EQ(r.err, "s.chs:1:36: error: cannot open source 'none.bin': No such file or directory\n");
+}
+
+}  // namespace

@@ -18,12 +18,12 @@
 #include <string>
 #include <string_view>
 
-#include "support/capturing_console.h"
 #include "chunkfile/format.h"
 #include "chunkfile/record_reader.h"
 #include "display_text.h"
 #include "html_page.h"
 #include "listing.h"
+#include "support/capturing_console.h"
 
 namespace {
 

@@ -50,7 +50,6 @@ bool startsWithDashes(const char* arg) {
   return arg[0] == '-' && arg[1] == '-';
 }
 
-
 CommandLine usageError(std::string error) {
   CommandLine result;
   result.action = CommandLine::Action::UsageError;
@@ -74,23 +73,29 @@ bool takeValue(const char* option, const char* what, int argc, const char* const
   return true;
 }
 
-// Takes the number after `option`, argv[i], and moves i past it: a whole
-// decimal number from `least` to `most`. Returns the usage error, or nothing.
-std::string takeNumber(const char* option, unsigned least, unsigned most, int argc,
-                       const char* const* argv, int& i, bool& given, unsigned& number) {
-  if (given) return std::string("option '") + option + "' given twice";
+// Takes the number after `option`, argv[i], into `number` and moves i past
+// it: a whole decimal number from `least` to `most`. False with `error`
+// when it is not one, or was given before.
+bool takeNumber(const char* option, unsigned least, unsigned most, int argc,
+                const char* const* argv, int& i, bool& given, unsigned& number,
+                std::string& error) {
+  if (given) {
+    error = std::string("option '") + option + "' given twice";
+    return false;
+  }
   const char* text = i < argc ? argv[i] : "";
   const char* end = text + std::strlen(text);
   unsigned value = 0;
   const auto [stop, problem] = std::from_chars(text, end, value);
   if (problem != std::errc() || stop != end || value < least || value > most) {
-    return std::string("option '") + option + "' needs a number from " + std::to_string(least) +
-           " to " + std::to_string(most);
+    error = std::string("option '") + option + "' needs a number from " + std::to_string(least) +
+            " to " + std::to_string(most);
+    return false;
   }
   number = value;
   given = true;
   ++i;
-  return {};
+  return true;
 }
 
 // The arguments from `first` on, joined with single spaces.
@@ -124,15 +129,11 @@ bool takeOption(const char* option, int argc, const char* const* argv, int& i, O
     return takeValue(option, "a folder", argc, argv, i, run.sourceDir, error);
   if (std::strcmp(option, "--outdir") == 0)
     return takeValue(option, "a folder", argc, argv, i, run.outDir, error);
-  if (std::strcmp(option, "--jobs") == 0) {
-    error = takeNumber(option, 1, kMaxJobs, argc, argv, i, given.jobs, run.jobs);
-    return error.empty();
-  }
-  if (std::strcmp(option, "--watch-delay") == 0) {
-    error =
-        takeNumber(option, 0, kMaxWatchDelay, argc, argv, i, given.watchDelay, result.watchDelay);
-    return error.empty();
-  }
+  if (std::strcmp(option, "--jobs") == 0)
+    return takeNumber(option, 1, kMaxJobs, argc, argv, i, given.jobs, run.jobs, error);
+  if (std::strcmp(option, "--watch-delay") == 0)
+    return takeNumber(option, 0, kMaxWatchDelay, argc, argv, i, given.watchDelay, result.watchDelay,
+                      error);
   if (std::strcmp(option, "--watch") == 0) {
     result.watch = true;
     return true;

@@ -30,10 +30,13 @@ void printPaths(const Files& files, Console& console, Diagnostics& diagnostics) 
 void writeDepfileOf(platform::Disk& disk, const std::string& depfilePath, const RunFiles& files,
                     Diagnostics& diagnostics) {
   std::string error;
-  std::vector<std::string> leftOut;
-  if (!writeDepfile(disk, depfilePath, files, leftOut, error))
+  const std::optional<std::vector<std::string>> leftOut =
+      writeDepfile(disk, depfilePath, files, error);
+  if (!leftOut) {
     diagnostics.error("cannot write depfile " + quote(depfilePath) + ": " + error);
-  for (const std::string& path : leftOut) {
+    return;
+  }
+  for (const std::string& path : *leftOut) {
     diagnostics.warning(quote(path) +
                         " is left out of the depfile, which was written without it: " +
                         "make and ninja cannot read a name with a TAB, a line break or any of " +

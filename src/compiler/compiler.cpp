@@ -73,14 +73,16 @@ void warnAboutTheEnd(Compilation& c, const Statement* withoutArgument) {
   if (!c.wantsWarnings()) return;
   const ScriptReader::TextEnd& end = c.reader.textEnd();
   if (end.nulByte != kNoOffset) {
-    c.diagnostics.warningAt(end.nulByte,
-             "a NUL byte ends the script here and the rest is not read; a script is 8-bit "
-             "text, not UTF-16");
+    c.diagnostics.warningAt(
+        end.nulByte,
+        "a NUL byte ends the script here and the rest is not read; a script is 8-bit "
+        "text, not UTF-16");
   } else if (end.openComment != kNoOffset || end.droppedToken != kNoOffset) {
     // Whatever the end cut off started before a comment left open.
     if (end.openQuote != kNoOffset) {
-      c.diagnostics.warningAt(end.openQuote,
-               "the script ends inside this quoted text: it has no closing '\"' and is not read");
+      c.diagnostics.warningAt(
+          end.openQuote,
+          "the script ends inside this quoted text: it has no closing '\"' and is not read");
     } else if (end.droppedToken != kNoOffset) {
       c.diagnostics.warningAt(end.droppedToken,
                               quote(c.reader.droppedText()) +
@@ -88,9 +90,10 @@ void warnAboutTheEnd(Compilation& c, const Statement* withoutArgument) {
                                   "end the script with a line break");
     }
     if (end.openComment != kNoOffset) {
-      c.diagnostics.warningAt(end.openComment,
-               "the script ends inside this '/*' comment: it has no '*/', so all the rest "
-               "is comment");
+      c.diagnostics.warningAt(
+          end.openComment,
+          "the script ends inside this '/*' comment: it has no '*/', so all the rest "
+          "is comment");
     }
   } else if (withoutArgument != nullptr) {
     c.warnAtStatement(quote(withoutArgument->keyword) +

@@ -48,20 +48,22 @@ void Diagnostics::errorAt(std::size_t offset, std::string_view text) {
 }
 
 void Diagnostics::warning(std::string_view text) {
+  if (warnings_ == WarningMode::Hide) return;
   ++warningCount_;
-  switch (warnings_) {
-    case WarningMode::Show: printLine("warning", text); break;
-    case WarningMode::Hide: break;
-    case WarningMode::AsErrors: error(text); break;
+  if (warnings_ == WarningMode::AsErrors) {
+    error(text);
+  } else {
+    printLine("warning", text);
   }
 }
 
 void Diagnostics::warningAt(std::size_t offset, std::string_view text) {
+  if (warnings_ == WarningMode::Hide) return;
   ++warningCount_;
-  switch (warnings_) {
-    case WarningMode::Show: printAt(positionOf(offset), "warning", text); break;
-    case WarningMode::Hide: break;
-    case WarningMode::AsErrors: errorAt(offset, text); break;
+  if (warnings_ == WarningMode::AsErrors) {
+    errorAt(offset, text);
+  } else {
+    printAt(positionOf(offset), "warning", text);
   }
 }
 

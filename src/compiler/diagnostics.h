@@ -49,7 +49,7 @@ class Diagnostics {
   bool printsWarnings() const { return warnings_ != WarningMode::Hide; }
 
   std::size_t errorCount() const { return errorCount_; }
-  // Every warning given, as a warning or as an error.
+  // Every warning printed, as a warning or as an error.
   std::size_t warningCount() const { return warningCount_; }
 
  private:

@@ -78,8 +78,8 @@ void closeBraceStatement(Compilation& c) {
     c.output.closeChunkFile(at);
     return;
   }
-  const EndedRecord record{*s.pending,   s.id.data(),   s.path.data(), s.fileGiven,
-                           s.pathWasCut, s.props.data(), at};
+  const EndedRecord record{*s.pending,     s.id.data(), s.path.data(), s.fileGiven, s.pathWasCut,
+                           s.props.data(), at};
   if (c.output.endRecord(record)) {
     s.pending.reset();
   } else {

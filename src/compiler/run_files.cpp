@@ -56,8 +56,7 @@ const RunFile* RunFiles::findPackedSource(std::string_view path,
   return source != nullptr && source->packed ? source : nullptr;
 }
 
-const RunFile* RunFiles::find(std::string_view path,
-                              const platform::FileIdentity& identity) const {
+const RunFile* RunFiles::find(std::string_view path, const platform::FileIdentity& identity) const {
   if ((!path.empty() && path == script_.path) || script_.identity.is(identity)) return &script_;
   if (const RunFile* source = sources_.find(path, identity)) return source;
   return chunkFiles_.find(path, identity);

@@ -82,8 +82,9 @@ bool appendEscapedPath(std::string& out, std::string_view path) {
 // of a rule of their own: ninja, which lets a depfile name only the outputs
 // of the build step, takes a name it met as a prerequisite for no target,
 // while make gives those targets the same prerequisites.
-std::string depfileText(const RunFiles& files, const fs::path& base,
-                        std::vector<std::string>& leftOut) {
+Depfile depfileOf(const RunFiles& files, const fs::path& base) {
+  Depfile depfile;
+  std::vector<std::string>& leftOut = depfile.leftOut;
   std::string targets;
   std::vector<std::string> absoluteTargets;
   std::unordered_set<std::string> targetPaths;
@@ -102,7 +103,7 @@ std::string depfileText(const RunFiles& files, const fs::path& base,
     targets += escapedNamed;
     if (named != path) absoluteTargets.push_back(escapedPath);
   }
-  if (targets.empty()) return {};
+  if (targets.empty()) return depfile;
 
   std::string prerequisites;
   std::string emptyRules;
@@ -134,21 +135,24 @@ std::string depfileText(const RunFiles& files, const fs::path& base,
     }
     text += "\n" + absolute + ":" + prerequisites;
   }
-  return text + "\n" + emptyRules;
+  depfile.text = text + "\n" + emptyRules;
+  return depfile;
 }
 
-bool writeDepfile(platform::Disk& disk, const std::string& path, const RunFiles& files,
-                  std::vector<std::string>& leftOut, std::string& error) {
+std::optional<std::vector<std::string>> writeDepfile(platform::Disk& disk, const std::string& path,
+                                                     const RunFiles& files, std::string& error) {
   std::error_code ec;
   const fs::path base = fs::current_path(ec);
   if (ec) {
     error = "cannot find the current directory: " + ec.message();
-    return false;
+    return std::nullopt;
   }
   const std::string taken = fileOfTheRun(disk, path, files, base);
   if (!taken.empty()) {
     error = "it is '" + taken + "', which the run reads or writes";
-    return false;
+    return std::nullopt;
   }
-  return disk.replaceWithText(path, depfileText(files, base, leftOut), error);
+  Depfile depfile = depfileOf(files, base);
+  if (!disk.replaceWithText(path, depfile.text, error)) return std::nullopt;
+  return std::move(depfile.leftOut);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,12 @@
 // TAB, CR, LF, '*', '?', '[', ']' or '%'.
 bool appendEscapedPath(std::string& out, std::string_view path);
 
-// The depfile's text: one rule with the chunk files the run created as
+struct Depfile {
+  std::string text;
+  std::vector<std::string> leftOut;  // paths that cannot be written
+};
+
+// The depfile of a run: one rule with the chunk files the run created as
 // targets (each by the name the run gave it and by its absolute path) and
 // the script and every source it opened or tried, made absolute against
 // `base` (the directory chunkc ran in), as prerequisites. Every
@@ -25,15 +31,13 @@ bool appendEscapedPath(std::string& out, std::string_view path);
 // that a source that is missing, or was removed from the script and
 // deleted, does not stop make. A run that created no chunk file gives an
 // empty text: ninja takes that as a missing depfile and runs the step
-// again. Paths that cannot be written are left out and listed in `leftOut`.
-std::string depfileText(const RunFiles& files, const std::filesystem::path& base,
-                        std::vector<std::string>& leftOut);
+// again. Paths that cannot be written are left out.
+Depfile depfileOf(const RunFiles& files, const std::filesystem::path& base);
 
-// Writes the depfile of the run to `path`: first under a temporary name of
-// its own, then renamed, so that a build never reads half of one. Refuses a
-// `path` that is the script, a source or a chunk file of the run (the same
-// file, or the same name where it does not exist yet), writing nothing.
-// Returns false with the reason when it cannot be written; the paths it
-// had to leave out are in `leftOut`.
-bool writeDepfile(platform::Disk& disk, const std::string& path, const RunFiles& files,
-                  std::vector<std::string>& leftOut, std::string& error);
+// Writes the depfile of the run to `path` (replaced whole, so that a build
+// never reads half of one) and returns what it left out. Refuses a `path`
+// that is the script, a source or a chunk file of the run (the same file,
+// or the same name where it does not exist yet), writing nothing. Nothing,
+// with the reason in `error`, when it was not written.
+std::optional<std::vector<std::string>> writeDepfile(platform::Disk& disk, const std::string& path,
+                                                     const RunFiles& files, std::string& error);

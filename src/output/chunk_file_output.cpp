@@ -42,13 +42,10 @@ void ChunkFileOutput::startChunkFile(std::string_view name, std::size_t at) {
   closeChunkFile(at);
   errorsBeforeChunkFile_ = diagnostics_.errorCount();
   std::string error;
-  const ChunkFileWriter::Start start =
-      writer_.create(name, path, files_.script().identity, error);
+  const ChunkFileWriter::Start start = writer_.create(name, path, files_.script().identity, error);
   console_.out("creating chunk file " + std::string(name) + " - \n");
   switch (start) {
-    case ChunkFileWriter::Start::Created:
-      files_.addChunkFile(path, writer_.busy().written);
-      break;
+    case ChunkFileWriter::Start::Created: files_.addChunkFile(path, writer_.busy().written); break;
     case ChunkFileWriter::Start::FailedWhenOpened:
       files_.addChunkFile(path);
       diagnostics_.errorAt(at, error);
@@ -71,24 +68,24 @@ bool ChunkFileOutput::endRecord(const EndedRecord& record) {
   } else if (record.hasSource) {
     const std::string sourcePath = platform::pathUnder(settings_.sourceDir, path);
     source = disk_.openSource(sourcePath, writer_.busy(), error);
-    sourceIndex = files_.addSource(sourcePath, source ? source->identity : platform::FileIdentity{});
+    sourceIndex =
+        files_.addSource(sourcePath, source ? source->identity : platform::FileIdentity{});
   }
   if (!source) {
     console_.out(std::string("(ID:") + id + ")" + path + " : unable to open file\n");
     if (record.hasSource) {
       diagnostics_.errorAt(record.at, "cannot open source " + quote(path) + ": " + error);
     } else {
-      diagnostics_.errorAt(record.at, "record " + quote(id) +
-                                          " has no source: no 'file' statement came before it");
+      diagnostics_.errorAt(
+          record.at, "record " + quote(id) + " has no source: no 'file' statement came before it");
     }
     return false;
   }
   const std::uint64_t size = source->size;
   if (size > largestPayload(record.kind)) {
-    diagnostics_.errorAt(record.at, "source " + quote(path) +
-                                        " is too large for a record: " + std::to_string(size) +
-                                        " bytes, at most " +
-                                        std::to_string(largestPayload(record.kind)) + " fit");
+    diagnostics_.errorAt(
+        record.at, "source " + quote(path) + " is too large for a record: " + std::to_string(size) +
+                       " bytes, at most " + std::to_string(largestPayload(record.kind)) + " fit");
     return false;
   }
   if (!writer_.isOpen()) {

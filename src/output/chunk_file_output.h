@@ -29,8 +29,8 @@ class ChunkFileOutput final : public RecordSink {
   };
 
   // `files` holds the script already: no chunk file may replace it.
-  ChunkFileOutput(platform::Disk& disk, Console& console, Diagnostics& diagnostics,
-                  RunFiles& files, Settings settings)
+  ChunkFileOutput(platform::Disk& disk, Console& console, Diagnostics& diagnostics, RunFiles& files,
+                  Settings settings)
       : disk_(disk),
         console_(console),
         diagnostics_(diagnostics),

@@ -61,8 +61,8 @@ class ChunkFileWriter {
   // must be closed first. Refuses to replace the file `script` (the
   // script being compiled). On failure no chunk file is open and the target
   // is as it was.
-  Start create(std::string_view name, const std::string& path,
-               const platform::FileIdentity& script, std::string& error);
+  Start create(std::string_view name, const std::string& path, const platform::FileIdentity& script,
+               std::string& error);
 
   // Appends one record: `head`, then `payloadSize` bytes read from `source`
   // (`sourceName` names it in messages). A source that ends early or holds

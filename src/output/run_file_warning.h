@@ -13,5 +13,4 @@
 // `name` as the script wrote it, `path` where it is; `identity` of the file
 // there now, where known. Warns at `at` in the script.
 void warnIfRunFile(Diagnostics& diagnostics, const RunFiles& files, std::string_view name,
-                   const std::string& path, const platform::FileIdentity& identity,
-                   std::size_t at);
+                   const std::string& path, const platform::FileIdentity& identity, std::size_t at);

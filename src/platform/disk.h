@@ -51,8 +51,7 @@ class Disk {
   // Reads the regular file at `path` (taken as it is) whole into memory: a
   // copy that stays as it was read whatever other programs then do to the
   // file. Refuses what is not a regular file, without waiting on a FIFO.
-  virtual std::optional<FileBytes> readRegularFile(const std::string& path,
-                                                   std::string& error) = 0;
+  virtual std::optional<FileBytes> readRegularFile(const std::string& path, std::string& error) = 0;
   // Which file `path` (taken as it is, links followed) names now; not known
   // when it names none.
   virtual FileIdentity identify(const std::string& path) = 0;
@@ -62,8 +61,8 @@ class Disk {
   virtual std::optional<OpenedFile> openSource(const std::string& path, const BusyOutput& busy,
                                                std::string& error) = 0;
   // Reads up to `capacity` bytes; 0 only at the end of the file.
-  virtual std::optional<std::size_t> readSome(const File& file, void* buffer,
-                                              std::size_t capacity, std::string& error) = 0;
+  virtual std::optional<std::size_t> readSome(const File& file, void* buffer, std::size_t capacity,
+                                              std::string& error) = 0;
 
   // Writing chunk files (see OutputFile).
 

@@ -465,8 +465,7 @@ bool SystemDisk::readsAhead() const {
 #endif
 }
 
-std::optional<OpenedFile> SystemDisk::openToReadAhead(const std::string& path,
-                                                      std::string& error) {
+std::optional<OpenedFile> SystemDisk::openToReadAhead(const std::string& path, std::string& error) {
   const auto notRegular = [&error] {
     error = "not a regular file";
     return std::nullopt;

@@ -194,8 +194,8 @@ std::optional<FileBytes> SystemDisk::readScript(const std::string& path, std::st
 }
 
 std::optional<FileBytes> SystemDisk::readRegularFile(const std::string& path, std::string& error) {
-  File file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                        nullptr));
+  File file(
+      CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
   if (!file.isOpen()) {
     error = win32OpenErrorText(path.c_str(), GetLastError());
     return std::nullopt;

@@ -25,10 +25,14 @@ class File {
 
   File() = default;
   explicit File(Native native) : native_(native) {}
-  ~File() { close(); }
+  ~File() {
+    close();
+  }
   File(const File&) = delete;
   File& operator=(const File&) = delete;
-  File(File&& other) noexcept : native_(other.native_) { other.native_ = kInvalid; }
+  File(File&& other) noexcept : native_(other.native_) {
+    other.native_ = kInvalid;
+  }
   File& operator=(File&& other) noexcept {
     if (this != &other) {
       close();
@@ -38,8 +42,12 @@ class File {
     return *this;
   }
 
-  bool isOpen() const { return native_ != kInvalid; }
-  Native native() const { return native_; }
+  bool isOpen() const {
+    return native_ != kInvalid;
+  }
+  Native native() const {
+    return native_;
+  }
   // Closes the file; reports whether the system took all its data.
   bool close();
 

@@ -13,7 +13,7 @@ constexpr std::size_t kTokensBetweenChecks = 4096;
 // The planner reads the script no further than this ahead of the last
 // record the statements reached. Were it to read a script with few records
 // to its end, the script would be read twice over on two cores, which made
-// a script of 100 MiB take a fifth longer.
+// long scripts slower (docs/performance.md).
 constexpr std::size_t kMostScriptAhead = std::size_t{1024} * 1024;
 
 // After this many cached sources in a row the workers pass over sources,
@@ -93,9 +93,8 @@ bool ReadAhead::isAhead(std::size_t index) const {
 }
 
 void ReadAhead::plan(SourcePlan sources) {
-  PlannedSource source;
   for (;;) {
-    const bool found = sources.next(source, kTokensBetweenChecks);
+    const std::optional<PlannedSource> source = sources.next(kTokensBetweenChecks);
     std::unique_lock<std::mutex> lock(mutex_);
     // Planned no further than the window reaches.
     if (!sources.ended()) {
@@ -105,11 +104,11 @@ void ReadAhead::plan(SourcePlan sources) {
                sources.position() <= reachedOffset_.load() + kMostScriptAhead;
       });
     }
-    if (found) {
+    if (source) {
       // No '}' that opens a source stands at offset 0, where nothing is
       // reached yet; one the statements are at or past is no use.
-      if (!stopping_ && source.offset > reachedOffset_.load()) {
-        entries_.push_back({source.offset, platform::pathUnder(sourceDir_, source.path.c_str())});
+      if (!stopping_ && source->offset > reachedOffset_.load()) {
+        entries_.push_back({source->offset, platform::pathUnder(sourceDir_, source->path.c_str())});
         // Workers that pass over cached sources wait for one further on.
         const bool wake = waitingForSource_.load() != 0 && nextToTake_ < plannedCount();
         lock.unlock();

@@ -34,7 +34,7 @@ class ReadAhead final : public RecordSink {
   // of the cache before its turn. Of each source they ask for its first
   // `perSource` bytes at most: the statements' own reads of a longer one
   // make the system read ahead in large requests by itself, which asking
-  // for more only competed with (4 x 256 MiB took 15 to 30% longer cold).
+  // for more only competed with (docs/performance.md).
   struct Window {
     std::size_t files;
     std::uint64_t bytes;

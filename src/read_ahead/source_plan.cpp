@@ -2,18 +2,18 @@
 
 #include "compiler/statement_table.h"
 
-bool SourcePlan::next(PlannedSource& source, std::size_t maxTokens) {
+std::optional<PlannedSource> SourcePlan::next(std::size_t maxTokens) {
   for (std::size_t n = 0; n < maxTokens; ++n) {
     if (reader_.nextToken() == nullptr) {
       ended_ = true;
-      return false;
+      return std::nullopt;
     }
     const Statement* statement = findStatement(reader_.token());
     if (statement == nullptr) continue;
     const std::size_t offset = reader_.tokenOffset();
     if (statement->takesArgument && reader_.nextToken() == nullptr) {
       ended_ = true;  // the script ended before the argument
-      return false;
+      return std::nullopt;
     }
     switch (statement->role) {
       case StatementRole::ChunkFile: pending_ = Pending::None; break;
@@ -32,13 +32,11 @@ bool SourcePlan::next(PlannedSource& source, std::size_t maxTokens) {
         // No path, or a cut one, is never opened.
         if (!hasPath_ || pathWasCut_ || (retry && path_ == lastPlanned_)) break;
         lastPlanned_ = path_;
-        source.offset = offset;
-        source.path = path_;
-        return true;
+        return PlannedSource{offset, path_};
       }
       case StatementRole::Property:
       case StatementRole::NoOp: break;
     }
   }
-  return false;
+  return std::nullopt;
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "script/script_reader.h"
@@ -22,9 +23,9 @@ class SourcePlan {
   explicit SourcePlan(ScriptReader reader) : reader_(std::move(reader)) {}
 
   // Looks through at most `maxTokens` more tokens for the next source.
-  // Returns true with it in `source`; false when it found none within
-  // them, or the script ended (ended() tells which).
-  bool next(PlannedSource& source, std::size_t maxTokens);
+  // Nothing when it found none within them, or the script ended (ended()
+  // tells which).
+  std::optional<PlannedSource> next(std::size_t maxTokens);
   bool ended() const { return ended_; }
   // Where in the script the plan has got to.
   std::size_t position() const { return reader_.tokenOffset(); }

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 
-
 namespace {
 
 enum CharClass : unsigned char { End, Blank, Quote, Slash, Punctuation, Ordinary };

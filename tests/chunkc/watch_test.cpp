@@ -1,26 +1,22 @@
-// chunkc --watch: the files it watches and how it learns of their changes
-// (in-process, on every system), what a run with errors leaves, and the
-// whole edit-rebuild loop of a running chunkc (POSIX).
+// chunkc --watch in-process, on every system: the files it watches and how
+// it learns of their changes, what a run with errors leaves, and what the
+// loop reports. tests/e2e/watch_test.cpp runs the real program.
 #include <gtest/gtest.h>
-
-#ifndef _WIN32
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "platform/change_watch.h"
-#include "support/test_support.h"
+#include "chunkc/command_line.h"
+#include "chunkc/watch_loop.h"
 #include "chunkc/watched_files.h"
+#include "platform/change_watch.h"
+#include "platform/disk.h"
+#include "support/capturing_console.h"
+#include "support/test_support.h"
 
 namespace fs = std::filesystem;
 using std::chrono::hours;
@@ -128,6 +124,8 @@ TEST_F(Watched, KnowsWhatWasWrittenDuringTheRun) {
   EXPECT_EQ(*written, "w/a.bin");
 }
 
+class WatchLoop : public test::ScratchTest {};
+
 // For a watch, a chunk file during whose writing the run reported an error
 // keeps its target's old bytes; the others are replaced as usual, and
 // standard output is what any run prints.
@@ -166,138 +164,35 @@ TEST_F(LastGood, AChunkFileWithErrorsKeepsItsTarget) {
   EXPECT_FALSE(fs::exists("new.chk"));
 }
 
-#ifndef _WIN32
-
-// A running `chunkc --watch` in the scratch folder, its output in files.
-class WatchRun : public test::ScratchTest {
- protected:
-  void TearDown() override {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      (void)waitpid(pid_, nullptr, 0);
-    }
-    ScratchTest::TearDown();
+// The watch's own warnings (a folder that cannot be watched) are warnings of
+// the run: --no-warnings hides them, and the summary counts them.
+TEST_F(WatchLoop, WarningsFollowTheWarningOptions) {
+  write("s.chs", "chunk out.chk data a file gone\\a.bin } }\n");
+  const struct {
+    std::vector<const char*> options;
+    bool shown;
+    const char* summary;
+  } cases[] = {
+      {{}, true, "1 warning"},
+      {{"--no-warnings"}, false, "0 warnings"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> args = {"--watch"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back("s.chs");
+    const CommandLine commandLine = parseCommandLine(static_cast<int>(args.size()), args.data());
+    ASSERT_EQ(commandLine.action, CommandLine::Action::Compile);
+    CapturingConsole console;
+    platform::SystemDisk disk;
+    platform::FolderWatch folders;
+    EXPECT_EQ(watchAndRebuild(commandLine, disk, folders, console, 1), 1);
+    const std::string& err = console.stderrText;
+    EXPECT_EQ(err.find("chunkc: warning: cannot watch folder 'gone'") != std::string::npos, c.shown)
+        << err;
+    EXPECT_NE(err.find("chunkc: 0 records saved, 2 errors, " + std::string(c.summary) + " in "),
+              std::string::npos)
+        << err;
   }
-
-  void start(const std::vector<std::string>& args) {
-    std::vector<std::string> text = {CHUNKC_BINARY};
-    text.insert(text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    argv.reserve(text.size() + 1);
-    for (std::string& a : text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int out = open("watch.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = open("watch.err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-  }
-
-  // Waits, with a generous bound, until `done` holds.
-  static bool eventually(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + seconds(20);
-    while (std::chrono::steady_clock::now() < until) {
-      if (done()) return true;
-      std::this_thread::sleep_for(milliseconds(20));
-    }
-    return done();
-  }
-
-  // "ID=PAYLOAD ..." of out.chk, or "" while there is none.
-  std::string payloads() {
-    if (!fs::exists("out.chk")) return "";
-    std::string text;
-    for (const test::RawRecord& r : test::splitRecords(read("out.chk")))
-      text += r.id.substr(0, r.id.find('\0')) + "=" + r.payload + " ";
-    return text;
-  }
-
-  bool payloadsBecome(const std::string& expected) {
-    return eventually([&] { return payloads() == expected; });
-  }
-
-  std::size_t stderrCount(const std::string& text) {
-    const std::string err = read("watch.err");
-    std::size_t n = 0;
-    for (std::size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
-    return n;
-  }
-
-  // The processor time the process has used, in clock ticks.
-  long cpuTicks() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    std::istringstream fields(line.substr(line.rfind(')') + 2));
-    std::string field;
-    long utime = 0;
-    long stime = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14) utime = std::stol(field);
-      if (i == 15) stime = std::stol(field);
-    }
-    return utime + stime;
-  }
-
-  pid_t pid_ = -1;
-};
-
-TEST_F(WatchRun, RepacksOnEveryChangeUntilInterrupted) {
-  fs::create_directory("assets");
-  write("assets/a.bin", "a1");
-  write("b.bin", "b1");
-  write("c.bin", "c1");
-  const std::string script =
-      "chunk out.chk\n"
-      "data a { file assets\\a.bin ; }\n"
-      "data b { file b.bin ; }\n"
-      "data c { file c.bin ; }\n";
-  write("s.chs", script + "}\n");
-  start({"--watch", "--watch-delay", "50", "s.chs"});
-  ASSERT_TRUE(payloadsBecome("a=a1 b=b1 c=c1 ")) << payloads();
-  ASSERT_TRUE(eventually([&] { return stderrCount("watching 4 files") == 1; }))
-      << read("watch.err");
-
-  // Idle, it waits on the system and uses no processor time.
-  const long before = cpuTicks();
-  std::this_thread::sleep_for(seconds(1));
-  EXPECT_LE(cpuTicks() - before, 2) << "an idle watch used the processor";
-
-  write("assets/a.bin", "a22");  // edited in place
-  ASSERT_TRUE(payloadsBecome("a=a22 b=b1 c=c1 ")) << payloads();
-  EXPECT_TRUE(eventually([&] {
-    return stderrCount("chunkc: rebuilding: assets/a.bin changed (") == 1;
-  })) << read("watch.err");
-
-  write("b.new", "b333");  // saved as a new file renamed over the old one
-  fs::rename("b.new", "b.bin");
-  ASSERT_TRUE(payloadsBecome("a=a22 b=b333 c=c1 ")) << payloads();
-
-  // Removed: the run fails and the chunk file keeps its last good bytes.
-  fs::remove("c.bin");
-  ASSERT_TRUE(eventually([&] { return stderrCount("is not replaced") == 1; })) << read("watch.err");
-  EXPECT_EQ(payloads(), "a=a22 b=b333 c=c1 ");
-  write("c.bin", "c4444");  // and back
-  ASSERT_TRUE(payloadsBecome("a=a22 b=b333 c=c4444 ")) << payloads();
-
-  write("s.chs", script + "data d { file b.bin ; }\n}\n");  // the script gains a record
-  ASSERT_TRUE(payloadsBecome("a=a22 b=b333 c=c4444 d=b333 ")) << payloads();
-
-  ASSERT_TRUE(eventually([&] { return stderrCount("watching 4 files") == 6; }))
-      << read("watch.err");
-  kill(pid_, SIGINT);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
-  pid_ = -1;
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_EQ(payloads(), "a=a22 b=b333 c=c4444 d=b333 ");
-  EXPECT_EQ(stderrCount("chunkc: rebuilding: "), 5U) << read("watch.err");
 }
-
-#endif
 
 }  // namespace

@@ -98,8 +98,8 @@ TEST_F(Properties, StatementArguments) {
       {"colorkey 12 colorkey xyz", u32le(0x20) + u32le(0) + f32le(0), 0x12},
   };
   for (const ImageCase& c : cases) {
-    auto r = test::compileText(
-        std::string("chunk out.chk picture p file s.bin ") + c.statements + " } }");
+    auto r = test::compileText(std::string("chunk out.chk picture p file s.bin ") + c.statements +
+                               " } }");
     EXPECT_EQ(r.status, 0) << c.statements;
     const auto records = test::splitRecords(read("out.chk"));
     ASSERT_EQ(records.size(), 1U) << c.statements;

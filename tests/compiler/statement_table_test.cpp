@@ -60,8 +60,8 @@ TEST_F(Dispatch, WordsThatAreNoKeywordAreSkippedAlone) {
       "DAT\xC1", "wav\xC5", "l\xCF\xCFp", "mask\xA0", "SYSMEMS", "\"loop x\"", "/*x*/y",
   };
   for (const char* word : words) {
-    auto r = test::compileText(
-        std::string("chunk out.chk picture a file a.bin ") + word + " b }\n");
+    auto r =
+        test::compileText(std::string("chunk out.chk picture a file a.bin ") + word + " b }\n");
     EXPECT_EQ(r.out, "creating chunk file out.chk - \na : picture a.bin saved. 3+148 bytes\n")
         << word;
     EXPECT_EQ(read("out.chk"),

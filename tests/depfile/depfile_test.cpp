@@ -52,8 +52,8 @@ TEST(DepfileEscape, EscapesWhatMakeAndNinjaReadSpecially) {
 
 // The text of a depfile whose chunk files are named `named` (as the run
 // named them) and `absolute` (where they differ), with `prerequisites`.
-std::string depfileOf(const std::string& named, const std::string& absolute,
-                      const std::vector<std::string>& prerequisites) {
+std::string expectedText(const std::string& named, const std::string& absolute,
+                         const std::vector<std::string>& prerequisites) {
   std::string list;
   std::string emptyRules;
   for (const std::string& p : prerequisites) {
@@ -82,18 +82,17 @@ TEST(DepfileText, EachChunkFileByItsNameAndAbsolutePathEachPrerequisiteOnce) {
   files.addSource("out.chk");  // a record that tried to pack its own chunk file
   files.addChunkFile("./two.chk");
   files.addChunkFile("/abs/three.chk");  // named absolute: one name is enough
-  std::vector<std::string> leftOut;
-  EXPECT_EQ(depfileText(files, "/base", leftOut),
-            depfileOf("out.chk two.chk /abs/three.chk", "/base/out.chk /base/two.chk",
-                      {"/base/s.chs", "/base/a.bin", "/abs/b.bin"}));
-  EXPECT_TRUE(leftOut.empty());
+  const Depfile depfile = depfileOf(files, "/base");
+  EXPECT_EQ(depfile.text,
+            expectedText("out.chk two.chk /abs/three.chk", "/base/out.chk /base/two.chk",
+                         {"/base/s.chs", "/base/a.bin", "/abs/b.bin"}));
+  EXPECT_TRUE(depfile.leftOut.empty());
 }
 
 TEST(DepfileText, EmptyWithoutChunkFileAndUnwritablePathsLeftOut) {
-  std::vector<std::string> leftOut;
   RunFiles noOutput;
   noOutput.setScript("s.chs", {});
-  EXPECT_EQ(depfileText(noOutput, "/base", leftOut), "");
+  EXPECT_EQ(depfileOf(noOutput, "/base").text, "");
 
   RunFiles files;
   files.addChunkFile("out.chk");
@@ -101,9 +100,9 @@ TEST(DepfileText, EmptyWithoutChunkFileAndUnwritablePathsLeftOut) {
   files.addSource("line\nbreak");
   files.addSource("a.bin");
   files.addSource("100%.bin");
-  EXPECT_EQ(depfileText(files, "/base", leftOut),
-            depfileOf("out.chk", "/base/out.chk", {"/base/a.bin"}));
-  EXPECT_EQ(leftOut, (std::vector<std::string>{"o[1].chk", "line\nbreak", "100%.bin"}));
+  const Depfile depfile = depfileOf(files, "/base");
+  EXPECT_EQ(depfile.text, expectedText("out.chk", "/base/out.chk", {"/base/a.bin"}));
+  EXPECT_EQ(depfile.leftOut, (std::vector<std::string>{"o[1].chk", "line\nbreak", "100%.bin"}));
 }
 
 // The binary as a build runs it.
@@ -141,8 +140,9 @@ TEST_F(DepfileCli, NamesChunkFilesScriptAndEverySourceTried) {
             "d : data sub dir\\a.bin saved. 3 bytes\n");
   EXPECT_EQ(r.status, 1);
   const std::string a = abs("sub") + "\\ dir/a.bin";
-  EXPECT_EQ(depfile(), depfileOf("out.chk sub/two.chk", abs("out.chk") + " " + abs("sub/two.chk"),
-                                 {abs("s.chs"), a, abs("missing.bin")}));
+  EXPECT_EQ(depfile(),
+            expectedText("out.chk sub/two.chk", abs("out.chk") + " " + abs("sub/two.chk"),
+                         {abs("s.chs"), a, abs("missing.bin")}));
   EXPECT_FALSE(fs::exists(dir_.path() / "out.d.tmp"));
 }
 
@@ -158,7 +158,7 @@ TEST_F(DepfileCli, NamesThatCannotBeWrittenAreLeftOutWithAWarning) {
       "' is left out of the depfile, which was written without it: make and ninja cannot read "
       "a name with a TAB, a line break or any of * ? [ ] % alike\n";
   EXPECT_EQ(r.err, "chunkc: warning: '100%.bin" + tail + "chunkc: warning: 'o[1].bin" + tail);
-  EXPECT_EQ(depfile(), depfileOf("out.chk", abs("out.chk"), {abs("s.chs")}));
+  EXPECT_EQ(depfile(), expectedText("out.chk", abs("out.chk"), {abs("s.chs")}));
 
   // They follow the warning options like the script's warnings.
   auto strict = run({"--warnings-as-errors", "--depfile", "out.d", "s.chs"});
@@ -206,8 +206,9 @@ TEST_F(DepfileCli, UsageErrorsNameTheProblemFirst) {
   const auto r = run({"--depfile"});
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.out, "");
-  EXPECT_TRUE(r.err.starts_with("chunkc: error: option '--depfile' needs a file name\n"
-                                "usage: chunkc [OPTION]... [--] SCRIPT\n"))
+  EXPECT_TRUE(
+      r.err.starts_with("chunkc: error: option '--depfile' needs a file name\n"
+                        "usage: chunkc [OPTION]... [--] SCRIPT\n"))
       << r.err;
 }
 
@@ -264,7 +265,7 @@ TEST_F(DepfileCli, TemporaryFileReplacesNothing) {
   const auto r = run({"--depfile", "out.d", "s.chs"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(test::readFile(dir_.path() / "out.d.tmp"), "CHNK");
-  EXPECT_EQ(depfile(), depfileOf("out.d.tmp", abs("out.d.tmp"), {abs("s.chs")}));
+  EXPECT_EQ(depfile(), expectedText("out.d.tmp", abs("out.d.tmp"), {abs("s.chs")}));
 }
 
 }  // namespace

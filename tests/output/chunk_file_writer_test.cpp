@@ -246,3 +246,28 @@ TEST_F(WriterFailures, FailedMoveKeepsTheOldFile) {
 }
 
 }  // namespace
+
+#ifndef _WIN32
+// A chunk file with a name as long as a name may be is replaced like any
+// other: the temporary name beside it is cut to fit, whatever the target's
+// length (on Windows a whole path has room for less).
+TEST(Replacement, NamesUpToTheLongestAllowedAreReplacedWhole) {
+  for (const std::size_t length : {247U, 250U, 255U}) {
+    test::TempDir dir;
+    test::writeFile(dir.path() / "a.bin", "aaa");
+    const std::string name = std::string(length - 4, 'n') + ".chk";
+    test::writeFile(dir.path() / name, "old bytes");
+    test::writeFile(dir.path() / "s.chs", "chunk " + name + " data a file a.bin } }\n");
+    const auto r =
+        test::runChunkc({"--depfile", std::string(length - 2, 'd') + ".d", "s.chs"}, dir.path());
+    EXPECT_EQ(r.err, "") << length;
+    EXPECT_EQ(r.status, 0) << length;
+    EXPECT_EQ(test::readFile(dir.path() / name), "CHNK" + recordHead("a", "a.bin", 0, 3) + "aaa")
+        << length;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      ++files;
+    EXPECT_EQ(files, 4U) << length;  // nothing left beside them
+  }
+}
+#endif

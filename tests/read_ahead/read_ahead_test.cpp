@@ -18,9 +18,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/disk.h"
 #include "read_ahead/read_ahead.h"
 #include "read_ahead/source_plan.h"
-#include "platform/disk.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -37,13 +37,13 @@ struct Planned {
 std::vector<Planned> planOf(const std::string& script) {
   SourcePlan plan(ScriptReader::fromText(script));
   std::vector<Planned> planned;
-  PlannedSource source;
   while (!plan.ended()) {
-    if (!plan.next(source, 1000)) continue;
+    const std::optional<PlannedSource> source = plan.next(1000);
+    if (!source) continue;
     int brace = 0;
-    for (std::size_t i = 0; i <= source.offset; ++i) brace += script[i] == '}' ? 1 : 0;
-    EXPECT_EQ(script[source.offset], '}') << script;
-    planned.push_back({source.path, brace});
+    for (std::size_t i = 0; i <= source->offset; ++i) brace += script[i] == '}' ? 1 : 0;
+    EXPECT_EQ(script[source->offset], '}') << script;
+    planned.push_back({source->path, brace});
   }
   return planned;
 }
@@ -80,6 +80,21 @@ TEST(SourcePlan, ListsTheOpensInTheOrderOfTheStatements) {
       EXPECT_EQ(got[i].brace, c.planned[i].brace) << c.script;
     }
   }
+}
+
+// A path cut to the longest token names another file, which the statements
+// never open: neither does the plan, nor a record without a path.
+TEST(SourcePlan, LeavesOutWhatTheStatementsNeverOpen) {
+  const std::string cut(ScriptReader::kMaxTokenSize + 1, 'p');
+  EXPECT_TRUE(planOf("chunk o.chk data d file " + cut + " } }\n").empty());
+  EXPECT_TRUE(planOf("chunk o.chk data d } }\n").empty());
+  // A whole path after the cut one is planned again.
+  const std::vector<Planned> planned =
+      planOf("data d file " + cut + " } file a.bin } data e } }\n");
+  ASSERT_EQ(planned.size(), 2U);
+  EXPECT_EQ(planned[0].path, "a.bin");
+  EXPECT_EQ(planned[0].brace, 2);
+  EXPECT_EQ(planned[1].brace, 3);
 }
 
 // --- the workers, watched --------------------------------------------------------
@@ -120,6 +135,10 @@ class WatchedDisk : public platform::SystemDisk {
   // for. The limit only keeps a broken read-ahead from hanging the test.
   bool waitUntilTried(const std::string& path) {
     return waitUntil([&] { return std::find(tried_.begin(), tried_.end(), path) != tried_.end(); });
+  }
+  bool wasTried(const std::string& path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return std::find(tried_.begin(), tried_.end(), path) != tried_.end();
   }
   bool waitUntilAsked(const std::string& path, std::uint64_t bytes) {
     return waitUntil([&] { return asked_[path] >= bytes; });
@@ -189,12 +208,12 @@ TEST_F(ReadAheadTest, WorkersStayWithinTheWindow) {
   SourcePlan plan(reader.fromStart());
   test::RecordingSink output;
   ReadAhead readAhead(reader, 3, disk, output, {}, window);
-  PlannedSource source;
   for (int i = 0; i < kSources; ++i) {
-    ASSERT_TRUE(plan.next(source, 1000));
-    ASSERT_TRUE(disk.waitUntilTried(source.path)) << source.path;
+    const std::optional<PlannedSource> source = plan.next(1000);
+    ASSERT_TRUE(source);
+    ASSERT_TRUE(disk.waitUntilTried(source->path)) << source->path;
     reached = i;
-    readAhead.reached(source.offset);
+    readAhead.reached(source->offset);
   }
 }
 
@@ -271,6 +290,27 @@ TEST_F(ReadAheadTest, ChunkFileOfTheRunIsPackedWithItsFinalBytes) {
   const auto records = test::splitRecords(read("b.chk"));
   ASSERT_EQ(records.size(), 1U);
   EXPECT_TRUE(records[0].payload == a);
+}
+
+// The workers never open the file that a cut path's first bytes name,
+// though it exists: the statements would not.
+TEST_F(ReadAheadTest, NeverOpensTheFileACutPathNames) {
+  const std::string cut(ScriptReader::kMaxTokenSize, 'p');
+  write(cut, "decoy");
+  write("a.bin", "a");
+  write("b.bin", "bb");
+  WatchedDisk disk;
+  // While record a is copied, the one worker takes the sources after it in
+  // order: the cut path, were it planned, before b.bin.
+  disk.beforeFirstRead = [&] { EXPECT_TRUE(disk.waitUntilTried("b.bin")); };
+  test::CompileOptions options;
+  options.disk = &disk;
+  options.jobs = 2;
+  const auto r = test::compileText(
+      "chunk out.chk data a file a.bin } data c file " + cut + "x } data b file b.bin } }\n",
+      options);
+  EXPECT_NE(r.out.find("b : data b.bin saved."), std::string::npos) << r.out;
+  EXPECT_FALSE(disk.wasTried(cut));
 }
 
 TEST_F(ReadAheadTest, OpensOnlyRegularFiles) {

@@ -7,10 +7,10 @@
 #include <iterator>
 #include <random>
 
-#include "support/capturing_console.h"
 #include "chunkfile/format.h"
 #include "output/chunk_file_output.h"
 #include "read_ahead/read_ahead.h"
+#include "support/capturing_console.h"
 
 namespace fs = std::filesystem;
 

@@ -19,5 +19,4 @@ std::string extractName(std::size_t index, std::string_view id, std::string_view
 // Writes every payload into `dir`, creating it if needed. A file that exists
 // is reported and left alone, unless `replace`. Returns the exit status.
 int extractRecords(platform::Disk& disk, Console& console, std::string_view name,
-                   chunkfile::Bytes file,
-                   const std::string& dir, bool replace);
+                   chunkfile::Bytes file, const std::string& dir, bool replace);

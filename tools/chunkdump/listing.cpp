@@ -58,7 +58,6 @@ void printTable(Console& console, const std::vector<Row>& rows) {
   }
 }
 
-
 std::string jsonProperties(const Record& r) {
   switch (r.kind) {
     case RecordKind::Picture: {

@@ -1,0 +1,158 @@
+// The whole edit-rebuild loop of a running `chunkc --watch`, as a user
+// meets it: edits of every kind are repacked, an idle watch uses no
+// processor time, and an interrupt ends it.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+namespace {
+
+// A running `chunkc --watch` in the scratch folder, its output in files.
+class WatchRun : public test::ScratchTest {
+ protected:
+  void TearDown() override {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      (void)waitpid(pid_, nullptr, 0);
+    }
+    ScratchTest::TearDown();
+  }
+
+  void start(const std::vector<std::string>& args) {
+    std::vector<std::string> text = {CHUNKC_BINARY};
+    text.insert(text.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    argv.reserve(text.size() + 1);
+    for (std::string& a : text) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int out = open("watch.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open("watch.err", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(127);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+
+  // Waits, with a generous bound, until `done` holds.
+  static bool eventually(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + seconds(20);
+    while (std::chrono::steady_clock::now() < until) {
+      if (done()) return true;
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+    return done();
+  }
+
+  // "ID=PAYLOAD ..." of out.chk, or "" while there is none.
+  std::string payloads() {
+    if (!fs::exists("out.chk")) return "";
+    std::string text;
+    for (const test::RawRecord& r : test::splitRecords(read("out.chk")))
+      text += r.id.substr(0, r.id.find('\0')) + "=" + r.payload + " ";
+    return text;
+  }
+
+  bool payloadsBecome(const std::string& expected) {
+    return eventually([&] { return payloads() == expected; });
+  }
+
+  std::size_t stderrCount(const std::string& text) {
+    const std::string err = read("watch.err");
+    std::size_t n = 0;
+    for (std::size_t at = err.find(text); at != std::string::npos; at = err.find(text, at + 1)) ++n;
+    return n;
+  }
+
+  // The processor time the process has used, in clock ticks.
+  long cpuTicks() const {
+    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string field;
+    long utime = 0;
+    long stime = 0;
+    for (int i = 3; i <= 15 && fields >> field; ++i) {
+      if (i == 14) utime = std::stol(field);
+      if (i == 15) stime = std::stol(field);
+    }
+    return utime + stime;
+  }
+
+  pid_t pid_ = -1;
+};
+
+TEST_F(WatchRun, RepacksOnEveryChangeUntilInterrupted) {
+  fs::create_directory("assets");
+  write("assets/a.bin", "a1");
+  write("b.bin", "b1");
+  write("c.bin", "c1");
+  const std::string script =
+      "chunk out.chk\n"
+      "data a { file assets\\a.bin ; }\n"
+      "data b { file b.bin ; }\n"
+      "data c { file c.bin ; }\n";
+  write("s.chs", script + "}\n");
+  start({"--watch", "--watch-delay", "50", "s.chs"});
+  ASSERT_TRUE(payloadsBecome("a=a1 b=b1 c=c1 ")) << payloads();
+  ASSERT_TRUE(eventually([&] { return stderrCount("watching 4 files") == 1; }))
+      << read("watch.err");
+
+  // Idle, it waits on the system and uses no processor time.
+  const long before = cpuTicks();
+  std::this_thread::sleep_for(seconds(1));
+  EXPECT_LE(cpuTicks() - before, 2) << "an idle watch used the processor";
+
+  write("assets/a.bin", "a22");  // edited in place
+  ASSERT_TRUE(payloadsBecome("a=a22 b=b1 c=c1 ")) << payloads();
+  EXPECT_TRUE(eventually([&] {
+    return stderrCount("chunkc: rebuilding: assets/a.bin changed (") == 1;
+  })) << read("watch.err");
+
+  write("b.new", "b333");  // saved as a new file renamed over the old one
+  fs::rename("b.new", "b.bin");
+  ASSERT_TRUE(payloadsBecome("a=a22 b=b333 c=c1 ")) << payloads();
+
+  // Removed: the run fails and the chunk file keeps its last good bytes.
+  fs::remove("c.bin");
+  ASSERT_TRUE(eventually([&] { return stderrCount("is not replaced") == 1; })) << read("watch.err");
+  EXPECT_EQ(payloads(), "a=a22 b=b333 c=c1 ");
+  write("c.bin", "c4444");  // and back
+  ASSERT_TRUE(payloadsBecome("a=a22 b=b333 c=c4444 ")) << payloads();
+
+  write("s.chs", script + "data d { file b.bin ; }\n}\n");  // the script gains a record
+  ASSERT_TRUE(payloadsBecome("a=a22 b=b333 c=c4444 d=b333 ")) << payloads();
+
+  ASSERT_TRUE(eventually([&] { return stderrCount("watching 4 files") == 6; }))
+      << read("watch.err");
+  kill(pid_, SIGINT);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid_, &status, 0), pid_);
+  pid_ = -1;
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(payloads(), "a=a22 b=b333 c=c4444 d=b333 ");
+  EXPECT_EQ(stderrCount("chunkc: rebuilding: "), 5U) << read("watch.err");
+}
+
+}  // namespace

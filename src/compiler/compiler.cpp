@@ -121,7 +121,7 @@ void run(Compilation& c, const Statement& statement, std::string_view arg) {
 }  // namespace
 
 void compileScript(Compilation& c) {
-  ScriptReader& reader = c.reader;
+  const ScriptReader& reader = c.reader;
   c.diagnostics.readScript(reader);
   const Statement* withoutArgument = nullptr;
   while (nextToken(c) != nullptr) {

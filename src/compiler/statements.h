@@ -9,8 +9,8 @@
 
 // Record statements.
 void chunkStatement(Compilation& c, std::string_view arg);
-// picture, wave and data: a record of `kind` with the id `arg` is pending.
-void recordStatement(Compilation& c, RecordKind kind, std::string_view arg);
+// picture, wave and data: a record of `kind` with the id `id` is pending.
+void recordStatement(Compilation& c, RecordKind kind, std::string_view id);
 void fileStatement(Compilation& c, std::string_view arg);
 void closeBraceStatement(Compilation& c);
 

@@ -196,8 +196,8 @@ std::optional<FileBytes> SystemDisk::readScript(const std::string& path, std::st
   }
   // A regular file is read with one allocation; anything else (a pipe, a
   // terminal) is read to its end, growing the buffer as it comes.
-  const bool regular = S_ISREG(st.st_mode);
-  std::size_t capacity = regular ? static_cast<std::size_t>(st.st_size) : std::size_t{64} * 1024;
+  std::size_t capacity =
+      S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : std::size_t{64} * 1024;
   FileBytes read;
   read.bytes = bufferFor(capacity, error);
   if (!read.bytes) return std::nullopt;
@@ -207,7 +207,7 @@ std::optional<FileBytes> SystemDisk::readScript(const std::string& path, std::st
     if (!got) return std::nullopt;
     read.size += *got;
     // A regular file is read at the size it had when opened.
-    if (regular || read.size < capacity) break;
+    if (S_ISREG(st.st_mode) || read.size < capacity) break;
     std::unique_ptr<char[]> grown = bufferFor(capacity * 2, error);
     if (!grown) return std::nullopt;
     std::memcpy(grown.get(), read.bytes.get(), read.size);

@@ -48,7 +48,7 @@ namespace {
 RunResult compileWith(CompilerState& state, std::string_view script,
                       const CompileOptions& options) {
   platform::SystemDisk systemDisk;
-  platform::Disk& disk = options.disk != nullptr ? *options.disk : systemDisk;
+  platform::Disk& disk = *(options.disk != nullptr ? options.disk : &systemDisk);
   CapturingConsole console;
   Diagnostics diagnostics(console, options.scriptName);
   RunFiles files;

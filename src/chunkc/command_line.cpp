@@ -138,6 +138,10 @@ bool takeOption(const char* option, int argc, const char* const* argv, int& i, O
     result.watch = true;
     return true;
   }
+  if (std::strcmp(option, "--keep-on-error") == 0) {
+    run.keepOnError = true;
+    return true;
+  }
   if (std::strcmp(option, "--list-inputs") == 0 || std::strcmp(option, "--list-outputs") == 0) {
     if (run.listing != RunOptions::Listing::None) {
       error = "options '--list-inputs' and '--list-outputs' go one at a time";
@@ -223,6 +227,8 @@ const char* usageText() {
          "                    opened or tried changes, until interrupted\n"
          "  --watch-delay MS  with --watch: wait until the files have been quiet for\n"
          "                    MS milliseconds before running again (default 100)\n"
+         "  --keep-on-error   when the run reports an error, replace no chunk file:\n"
+         "                    each keeps its last good bytes (always so with --watch)\n"
          "  --no-warnings     print no warnings\n"
          "  --warnings-as-errors\n"
          "                    print warnings as errors, which make the exit status 1\n"

@@ -69,9 +69,12 @@ RunOutcome runOnce(const RunOptions& options, platform::Disk& disk, Console& con
   } else {
     ScriptReader reader(std::move(text->bytes), text->size);
     ChunkFileOutput output(disk, console, diagnostics, files,
-                           {options.sourceDir, options.outDir, options.keepLastGood});
-    ReadAhead readAhead(reader, options.jobs - 1, disk, output, options.sourceDir);
-    compile(reader, readAhead, diagnostics);
+                           {options.sourceDir, options.outDir, options.keepOnError});
+    {
+      ReadAhead readAhead(reader, options.jobs - 1, disk, output, options.sourceDir);
+      compile(reader, readAhead, diagnostics);
+    }
+    output.finish();
     outcome.recordsSaved = output.recordsSaved();
   }
   switch (options.listing) {

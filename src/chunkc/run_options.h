@@ -23,7 +23,7 @@ struct RunOptions {
   Listing listing = Listing::None;
   unsigned jobs = kDefaultJobs;  // threads that read sources
   WarningMode warnings = WarningMode::Show;
-  // A chunk file during whose writing the run reported an error leaves its
-  // target as it was, rather than be moved over it (--watch).
-  bool keepLastGood = false;
+  // A run that reports any error replaces no chunk file: every target keeps
+  // its last good bytes (--keep-on-error, and always for --watch).
+  bool keepOnError = false;
 };

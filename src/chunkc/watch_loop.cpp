@@ -49,7 +49,7 @@ std::vector<std::string> inputsOf(const RunFiles& files) {
 int watchAndRebuild(const CommandLine& commandLine, platform::Disk& disk,
                     platform::FolderWatch& folders, Console& console, std::size_t maxRuns) {
   RunOptions options = commandLine.run;
-  options.keepLastGood = true;
+  options.keepOnError = true;
   WatchedFiles watched(folders);
   std::string lastProblem;
   for (std::size_t runs = 1;; ++runs) {

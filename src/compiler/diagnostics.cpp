@@ -38,23 +38,15 @@ SourcePosition Diagnostics::positionOf(std::size_t offset) const {
 }
 
 void Diagnostics::error(std::string_view text) {
-  printLine("error", text);
-  ++errorCount_;
+  reportError(lineFor({}, "error", text));
 }
 
 void Diagnostics::errorAt(std::size_t offset, std::string_view text) {
-  printAt(positionOf(offset), "error", text);
-  ++errorCount_;
+  reportError(lineFor(positionOf(offset), "error", text));
 }
 
 void Diagnostics::warning(std::string_view text) {
-  if (warnings_ == WarningMode::Hide) return;
-  ++warningCount_;
-  if (warnings_ == WarningMode::AsErrors) {
-    error(text);
-  } else {
-    printLine("warning", text);
-  }
+  warningAt(ScriptReader::kNoOffset, text);
 }
 
 void Diagnostics::warningAt(std::size_t offset, std::string_view text) {
@@ -63,34 +55,35 @@ void Diagnostics::warningAt(std::size_t offset, std::string_view text) {
   if (warnings_ == WarningMode::AsErrors) {
     errorAt(offset, text);
   } else {
-    printAt(positionOf(offset), "warning", text);
+    console_.err(lineFor(positionOf(offset), "warning", text));
   }
 }
 
-void Diagnostics::printLine(std::string_view severity, std::string_view text) {
-  std::string line = "chunkc: ";
-  line.append(severity);
-  line.append(": ");
-  appendOneLine(line, text);
-  line.push_back('\n');
+void Diagnostics::note(std::string_view text) {
+  console_.err(lineFor({}, "note", text));
+}
+
+void Diagnostics::reportError(const std::string& line) {
+  if (errorCount_++ == 0) firstError_ = line.substr(0, line.size() - 1);
   console_.err(line);
 }
 
-void Diagnostics::printAt(SourcePosition where, std::string_view severity, std::string_view text) {
-  if (where.line == 0) {
-    printLine(severity, text);
-    return;
-  }
+std::string Diagnostics::lineFor(SourcePosition where, std::string_view severity,
+                                 std::string_view text) const {
   std::string line;
-  appendOneLine(line, scriptName_);
-  line.push_back(':');
-  line.append(std::to_string(where.line));
-  line.push_back(':');
-  line.append(std::to_string(where.column));
+  if (where.line == 0) {
+    line = "chunkc";
+  } else {
+    appendOneLine(line, scriptName_);
+    line.push_back(':');
+    line.append(std::to_string(where.line));
+    line.push_back(':');
+    line.append(std::to_string(where.column));
+  }
   line.append(": ");
   line.append(severity);
   line.append(": ");
   appendOneLine(line, text);
   line.push_back('\n');
-  console_.err(line);
+  return line;
 }

@@ -42,25 +42,29 @@ class Diagnostics {
   void warningAt(std::size_t offset, std::string_view text);
   // "chunkc: note: TEXT": what the run did that the user should know of,
   // neither an error nor a warning (it is not counted).
-  void note(std::string_view text) { printLine("note", text); }
+  void note(std::string_view text);
 
   // Whether warnings are printed at all: when they are not, callers skip the
   // work of finding and phrasing them.
   bool printsWarnings() const { return warnings_ != WarningMode::Hide; }
 
   std::size_t errorCount() const { return errorCount_; }
+  // The first error's line as printed, without its line break; "" for none.
+  const std::string& firstError() const { return firstError_; }
   // Every warning printed, as a warning or as an error.
   std::size_t warningCount() const { return warningCount_; }
 
  private:
   SourcePosition positionOf(std::size_t offset) const;
-  void printLine(std::string_view severity, std::string_view text);
-  void printAt(SourcePosition where, std::string_view severity, std::string_view text);
+  // "SCRIPT:LINE:COLUMN: SEVERITY: TEXT\n", or "chunkc: ..." with no position.
+  std::string lineFor(SourcePosition where, std::string_view severity, std::string_view text) const;
+  void reportError(const std::string& line);
 
   Console& console_;
   std::string scriptName_;
   WarningMode warnings_;
   const ScriptReader* script_ = nullptr;
   std::size_t errorCount_ = 0;
+  std::string firstError_;
   std::size_t warningCount_ = 0;
 };

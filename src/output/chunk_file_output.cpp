@@ -40,12 +40,20 @@ void ChunkFileOutput::startChunkFile(std::string_view name, std::size_t at) {
   const std::string path = platform::pathUnder(settings_.outDir, std::string(name).c_str());
   warnIfRunFile(diagnostics_, files_, name, path, disk_.identify(path), at);
   closeChunkFile(at);
-  errorsBeforeChunkFile_ = diagnostics_.errorCount();
   std::string error;
   const ChunkFileWriter::Start start = writer_.create(name, path, files_.script().identity, error);
   console_.out("creating chunk file " + std::string(name) + " - \n");
   switch (start) {
-    case ChunkFileWriter::Start::Created: files_.addChunkFile(path, writer_.busy().written); break;
+    case ChunkFileWriter::Start::Created:
+      files_.addChunkFile(path, writer_.busy().written);
+      if (!writer_.noTemporary().empty()) {
+        diagnostics_.warningAt(at, "chunk file " + quote(name) +
+                                       " is written in place, as no temporary file can be made "
+                                       "beside it (" +
+                                       writer_.noTemporary() +
+                                       "): a run stopped while it writes leaves it part written");
+      }
+      break;
     case ChunkFileWriter::Start::FailedWhenOpened:
       files_.addChunkFile(path);
       diagnostics_.errorAt(at, error);
@@ -67,7 +75,7 @@ bool ChunkFileOutput::endRecord(const EndedRecord& record) {
     error = "path longer than " + std::to_string(ScriptReader::kMaxTokenSize) + " bytes";
   } else if (record.hasSource) {
     const std::string sourcePath = platform::pathUnder(settings_.sourceDir, path);
-    source = disk_.openSource(sourcePath, writer_.busy(), error);
+    source = disk_.openSource(sourcePath, writer_.inFlight(), error);
     sourceIndex =
         files_.addSource(sourcePath, source ? source->identity : platform::FileIdentity{});
   }
@@ -94,9 +102,8 @@ bool ChunkFileOutput::endRecord(const EndedRecord& record) {
     return true;
   }
   const RecordHead head = makeRecordHead(id, path, record.kind, size, record.properties);
-  if (!writer_.append(head, source->file, size, path, error)) {
+  if (writer_.append(head, source->file, size, path, error) != ChunkFileWriter::Append::Done) {
     diagnostics_.errorAt(record.at, error);
-    if (!writer_.rollBack(error)) diagnostics_.errorAt(record.at, error);
     return true;
   }
   console_.out(savedMessage(id, record.kind, path, size));
@@ -106,17 +113,16 @@ bool ChunkFileOutput::endRecord(const EndedRecord& record) {
 }
 
 void ChunkFileOutput::closeChunkFile(std::size_t at) {
-  if (settings_.keepLastGood && writer_.isOpen() && writer_.replacesWhole() &&
-      diagnostics_.errorCount() != errorsBeforeChunkFile_) {
-    diagnostics_.note(
-        "chunk file " + quote(writer_.name()) +
-        (writer_.targetExisted()
-             ? " is not replaced: the run reported errors while writing it, so it keeps its "
-               "last good bytes"
-             : " is not created: the run reported errors while writing it"));
-    writer_.discard();
-    return;
-  }
   std::string error;
   if (!writer_.close(error)) diagnostics_.errorAt(at, error);
+}
+
+void ChunkFileOutput::finish() {
+  if (!settings_.keepOnError) return;
+  const bool commit = diagnostics_.errorCount() == 0;
+  if (!commit && !files_.chunkFiles().empty()) {
+    diagnostics_.note("no chunk file is replaced, as the run reported errors (the first: " +
+                      diagnostics_.firstError() + "): each keeps its last good bytes");
+  }
+  for (const std::string& error : writer_.finish(commit)) diagnostics_.error(error);
 }

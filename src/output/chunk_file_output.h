@@ -22,10 +22,10 @@ class ChunkFileOutput final : public RecordSink {
     // folder chunkc runs in.
     std::string sourceDir;
     std::string outDir;
-    // A chunk file during whose writing the run reported an error is
-    // dropped, its target left as it was (for --watch: a game keeps its
-    // last good file).
-    bool keepLastGood = false;
+    // Chunk files are moved over their targets only at the end of the
+    // run, and only when it reported no error: a game keeps its last good
+    // pack otherwise (--watch, --keep-on-error).
+    bool keepOnError = false;
   };
 
   // `files` holds the script already: no chunk file may replace it.
@@ -36,13 +36,18 @@ class ChunkFileOutput final : public RecordSink {
         diagnostics_(diagnostics),
         files_(files),
         settings_(std::move(settings)),
-        writer_(disk) {}
+        writer_(disk, settings_.keepOnError) {}
 
   void startChunkFile(std::string_view name, std::size_t at) override;
   bool endRecord(const EndedRecord& record) override;
   void closeChunkFile(std::size_t at) override;
 
   std::size_t recordsSaved() const { return recordsSaved_; }
+
+  // Ends the run's output, after the end of the script: keeping chunk files
+  // on error, moves them over their targets, or, when the run reported
+  // errors, none of them (with a note that names the first error).
+  void finish();
 
  private:
   platform::Disk& disk_;
@@ -51,7 +56,5 @@ class ChunkFileOutput final : public RecordSink {
   RunFiles& files_;
   const Settings settings_;
   ChunkFileWriter writer_;
-  // Errors reported before the open chunk file was created.
-  std::size_t errorsBeforeChunkFile_ = 0;
   std::size_t recordsSaved_ = 0;
 };

@@ -16,6 +16,21 @@ std::string failure(std::string_view what, std::string_view name, std::string_vi
   return text;
 }
 
+// Whether a commit of the chunk file `name` went well; if not, why, in
+// `error`.
+bool commitMessage(platform::Commit commit, std::string_view name, std::string& error) {
+  switch (commit) {
+    case platform::Commit::Moved: return true;
+    case platform::Commit::MovedUnclosed:
+      error = "cannot close chunk file " + quote(name);
+      return false;
+    case platform::Commit::Failed:
+      error = "cannot move chunk file " + quote(name) + " over its target: " + error;
+      return false;
+  }
+  return false;
+}
+
 }  // namespace
 
 RecordHead makeRecordHead(const char* idField, const char* pathField, chunkfile::RecordKind kind,
@@ -62,9 +77,15 @@ ChunkFileWriter::Start ChunkFileWriter::create(std::string_view name, const std:
   return Start::Created;
 }
 
-bool ChunkFileWriter::append(const RecordHead& head, const platform::File& source,
-                             std::uint64_t payloadSize, std::string_view sourceName,
-                             std::string& error) {
+ChunkFileWriter::~ChunkFileWriter() {
+  if (isOpen()) disk_.discardOutput(output_);
+  for (platform::OutputFile& finished : finished_) disk_.discardOutput(finished);
+}
+
+ChunkFileWriter::Append ChunkFileWriter::append(const RecordHead& head,
+                                                const platform::File& source,
+                                                std::uint64_t payloadSize,
+                                                std::string_view sourceName, std::string& error) {
   if (!copyBuffer_) copyBuffer_.reset(new unsigned char[kCopyBufferSize]);
   unsigned char* buffer = copyBuffer_.get();
 
@@ -78,66 +99,84 @@ bool ChunkFileWriter::append(const RecordHead& head, const platform::File& sourc
     const std::size_t want =
         remaining < kCopyBufferSize ? static_cast<std::size_t>(remaining) + 1 : kCopyBufferSize;
     const std::optional<std::size_t> read = disk_.readSome(source, buffer, want, error);
-    if (!read) {
-      error = failure("cannot read source", sourceName, error);
-      return false;
+    if (!read || *read > remaining || (*read == 0 && remaining != 0)) {
+      error = read ? "source " + quote(sourceName) + " changed size while it was packed"
+                   : failure("cannot read source", sourceName, error);
+      // Nothing of the record stays: the chunk file goes on without it.
+      std::string cutError;
+      if (!headWritten || disk_.truncateTo(output_.file, committed_, cutError))
+        return Append::SourceFailed;
+      error += "; " + droppedMessage("cutting the record away failed: " + cutError);
+      drop();
+      return Append::ChunkFileDropped;
     }
     const std::size_t got = *read;
-    if (got > remaining || (got == 0 && remaining != 0)) {
-      error = "source " + quote(sourceName) + " changed size while it was packed";
-      return false;
-    }
     const platform::ConstBuffer pieces[] = {{head.bytes, headWritten ? 0 : head.size},
                                             {buffer, got}};
     if (!disk_.writeAll(output_.file, pieces, 2, error)) {
-      error = failure("cannot write chunk file", name_, error);
-      return false;
+      error = droppedMessage("writing it failed: " + error);
+      drop();
+      return Append::ChunkFileDropped;
     }
     headWritten = true;
     remaining -= got;
     if (remaining == 0 && got < want) break;
   }
   committed_ += head.size + payloadSize;
-  return true;
+  return Append::Done;
 }
 
-bool ChunkFileWriter::rollBack(std::string& error) {
-  if (disk_.truncateTo(output_.file, committed_, error)) return true;
-  error = "cannot cut chunk file " + quote(name_) + " back to its last whole record: " + error +
-          "; it is closed";
-  if (output_.mode != platform::OutputFile::Mode::InPlace) {
-    // Not yet in place: dropped whole, so its target keeps its old bytes
-    // rather than take a partial record.
-    disk_.discardOutput(output_);
-    error += " and its target left as it was";
+std::string ChunkFileWriter::droppedMessage(const std::string& why) const {
+  std::string what;
+  if (output_.mode == platform::OutputFile::Mode::InPlace) {
+    what = " is closed at its last whole record: ";
+  } else if (output_.busy.replaced.known) {
+    what = " keeps its last good bytes: ";
   } else {
-    // Written in place, it keeps what it holds.
-    std::string moveError;
-    if (disk_.commitOutput(output_, moveError) == platform::Commit::Failed)
-      error += ": " + moveError;
+    what = " is not created: ";
   }
-  output_ = platform::OutputFile();
-  return false;
+  return "chunk file " + quote(name_) + what + why;
 }
 
-void ChunkFileWriter::discard() {
-  if (!isOpen()) return;
-  disk_.discardOutput(output_);
+void ChunkFileWriter::drop() {
+  if (output_.mode == platform::OutputFile::Mode::InPlace) {
+    // Its old bytes are gone already: it keeps its whole records. A device
+    // cannot be cut, and needs not be.
+    std::string ignored;
+    (void)disk_.truncateTo(output_.file, committed_, ignored);
+    (void)disk_.commitOutput(output_, ignored);
+  } else {
+    disk_.discardOutput(output_);
+  }
   output_ = platform::OutputFile();
 }
 
 bool ChunkFileWriter::close(std::string& error) {
   if (!isOpen()) return true;
+  if (deferCommits_ && output_.mode != platform::OutputFile::Mode::InPlace) {
+    disk_.releaseOutput(output_);
+    finished_.push_back(std::move(output_));
+    finishedNames_.push_back(name_);
+    output_ = platform::OutputFile();
+    return true;
+  }
   const platform::Commit commit = disk_.commitOutput(output_, error);
   output_ = platform::OutputFile();
-  switch (commit) {
-    case platform::Commit::Moved: return true;
-    case platform::Commit::MovedUnclosed:
-      error = "cannot close chunk file " + quote(name_);
-      return false;
-    case platform::Commit::Failed:
-      error = "cannot move chunk file " + quote(name_) + " over its target: " + error;
-      return false;
+  return commitMessage(commit, name_, error);
+}
+
+std::vector<std::string> ChunkFileWriter::finish(bool commit) {
+  std::vector<std::string> errors;
+  for (std::size_t i = 0; i < finished_.size(); ++i) {
+    if (!commit) {
+      disk_.discardOutput(finished_[i]);
+      continue;
+    }
+    std::string error;
+    if (!commitMessage(disk_.commitOutput(finished_[i], error), finishedNames_[i], error))
+      errors.push_back(error);
   }
-  return false;
+  finished_.clear();
+  finishedNames_.clear();
+  return errors;
 }

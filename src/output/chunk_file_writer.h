@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "chunkfile/format.h"
 #include "platform/disk.h"
@@ -44,10 +45,25 @@ class ChunkFileWriter {
     FailedWhenOpened,  // the file was made, but its magic failed; dropped again
   };
 
-  explicit ChunkFileWriter(platform::Disk& disk) : disk_(disk) {}
+  // How append() went.
+  enum class Append {
+    Done,
+    // Reading the source failed: the record is cut away and the chunk file
+    // goes on.
+    SourceFailed,
+    // Writing the chunk file failed (a full disk, an I/O error, a file-size
+    // limit): it is given up at once, and its target keeps the bytes it had
+    // (or, written in place, its last whole record). No chunk file is open.
+    ChunkFileDropped,
+  };
+
+  // `deferCommits`: a chunk file closed whole is not moved over its target
+  // until finish(), which moves all of them, or none.
+  ChunkFileWriter(platform::Disk& disk, bool deferCommits)
+      : disk_(disk), deferCommits_(deferCommits) {}
   ChunkFileWriter(const ChunkFileWriter&) = delete;
   ChunkFileWriter& operator=(const ChunkFileWriter&) = delete;
-  ~ChunkFileWriter() = default;
+  ~ChunkFileWriter();
 
   bool isOpen() const { return output_.file.isOpen(); }
   // The open chunk file as the script wrote its name.
@@ -55,6 +71,11 @@ class ChunkFileWriter {
   // Which file is being written, so that it is refused as a source: none
   // when no chunk file is open.
   const platform::BusyOutput& busy() const { return output_.busy; }
+  // The chunk files a source may meet before they are in place.
+  platform::OutputsInFlight inFlight() const { return {&output_.busy, finished_}; }
+  // Why the open chunk file is written in place though it is a regular
+  // file ("" when it is not): the all-or-nothing guarantee is lost for it.
+  const std::string& noTemporary() const { return output_.noTemporary; }
 
   // Starts the chunk file `name` (as the script wrote it; `path` is where it
   // is, see platform::pathUnder) and writes the magic; a file still open
@@ -66,33 +87,33 @@ class ChunkFileWriter {
 
   // Appends one record: `head`, then `payloadSize` bytes read from `source`
   // (`sourceName` names it in messages). A source that ends early or holds
-  // more fails. After a failure the file may end in part of the record:
-  // call rollBack().
-  bool append(const RecordHead& head, const platform::File& source, std::uint64_t payloadSize,
-              std::string_view sourceName, std::string& error);
+  // more fails. The chunk file never keeps part of a record.
+  Append append(const RecordHead& head, const platform::File& source, std::uint64_t payloadSize,
+                std::string_view sourceName, std::string& error);
 
-  // Cuts the file back to its last whole record. When even that fails the
-  // file cannot take more records: it is closed, and a file not yet moved
-  // over its target is dropped, so the target keeps its old bytes.
-  bool rollBack(std::string& error);
-
-  // Closes the open chunk file, if any, and moves it over its target.
+  // Closes the open chunk file, if any, and moves it over its target (or,
+  // deferring, keeps it for finish()).
   bool close(std::string& error);
 
-  // Whether the target keeps its old bytes until close(): false where the
-  // file is written in place (a device, a file with several hard links).
-  bool replacesWhole() const { return output_.mode != platform::OutputFile::Mode::InPlace; }
-  // Whether a file was at the target's name when the chunk file was created.
-  bool targetExisted() const { return output_.busy.replaced.known; }
-  // Closes the open chunk file without moving it over its target, which
-  // keeps its old bytes where replacesWhole() (a target created in place
-  // is removed).
-  void discard();
+  // Deferring: moves every chunk file closed whole over its target, in the
+  // order they were closed, when `commit`; else drops them all, every target
+  // keeping its bytes. Returns the errors of the moves.
+  std::vector<std::string> finish(bool commit);
 
  private:
+  // Gives up the open chunk file: a target written in place keeps its whole
+  // records, any other keeps its old bytes.
+  void drop();
+  // "chunk file 'NAME' keeps its last good bytes: WHY", or what else drop()
+  // leaves of it.
+  std::string droppedMessage(const std::string& why) const;
+
   platform::Disk& disk_;
+  const bool deferCommits_;
   platform::OutputFile output_;
   std::string name_;
   std::uint64_t committed_ = 0;                  // end of the magic or of the last whole record
   std::unique_ptr<unsigned char[]> copyBuffer_;  // allocated for the first record
+  std::vector<platform::OutputFile> finished_;   // deferring: closed whole, not yet moved
+  std::vector<std::string> finishedNames_;       // their names as the script wrote them
 };

@@ -56,9 +56,11 @@ class Disk {
   // when it names none.
   virtual FileIdentity identify(const std::string& path) = 0;
   // Opens an existing source file for reading. Refuses what is not a
-  // regular file, and the chunk file that `busy` names. Never blocks,
-  // whatever the path names.
-  virtual std::optional<OpenedFile> openSource(const std::string& path, const BusyOutput& busy,
+  // regular file, and the chunk file being written; a source that names the
+  // target of a finished chunk file opens what the run wrote there. Never
+  // blocks, whatever the path names.
+  virtual std::optional<OpenedFile> openSource(const std::string& path,
+                                               const OutputsInFlight& outputs,
                                                std::string& error) = 0;
   // Reads up to `capacity` bytes; 0 only at the end of the file.
   virtual std::optional<std::size_t> readSome(const File& file, void* buffer, std::size_t capacity,
@@ -78,6 +80,10 @@ class Disk {
   virtual bool truncateTo(const File& file, std::uint64_t size, std::string& error) = 0;
   // Closes the chunk file and moves it over its target.
   virtual Commit commitOutput(OutputFile& output, std::string& error) = 0;
+  // Lets go of what a chunk file written whole holds but needs no more
+  // until its commit (on Windows the old target, held unshared), so that
+  // other programs may read the target meanwhile.
+  virtual void releaseOutput(OutputFile& output) = 0;
   // Closes the chunk file and takes back its creation: a temporary file is
   // removed, and so is a target created in place. A target that existed is
   // left as it is.
@@ -123,7 +129,7 @@ class SystemDisk : public Disk {
   std::optional<FileBytes> readScript(const std::string& path, std::string& error) override;
   std::optional<FileBytes> readRegularFile(const std::string& path, std::string& error) override;
   FileIdentity identify(const std::string& path) override;
-  std::optional<OpenedFile> openSource(const std::string& path, const BusyOutput& busy,
+  std::optional<OpenedFile> openSource(const std::string& path, const OutputsInFlight& outputs,
                                        std::string& error) override;
   std::optional<std::size_t> readSome(const File& file, void* buffer, std::size_t capacity,
                                       std::string& error) override;
@@ -132,6 +138,7 @@ class SystemDisk : public Disk {
                 std::string& error) override;
   bool truncateTo(const File& file, std::uint64_t size, std::string& error) override;
   Commit commitOutput(OutputFile& output, std::string& error) override;
+  void releaseOutput(OutputFile& output) override;
   void discardOutput(OutputFile& output) override;
   bool replaceWithText(const std::string& path, const std::string& text,
                        std::string& error) override;
@@ -143,6 +150,15 @@ class SystemDisk : public Disk {
   bool startReading(const File& file, std::uint64_t offset, std::uint64_t length,
                     std::string& error) override;
 };
+
+// The most a script that is not a regular file (a pipe, a terminal, a
+// device) may hold: such a file has no size to read at, and may never end.
+inline constexpr std::size_t kMostStreamedScript = std::size_t{256} * 1024 * 1024;
+
+// Reads a script from an open file that is not regular, to the end of its
+// text: its first NUL byte (nothing after it is read) or the end of the
+// file. Fails when the text goes on past kMostStreamedScript bytes.
+std::optional<FileBytes> readScriptStream(Disk& disk, const File& file, std::string& error);
 
 // The largest piece startReading takes in one call on every system: Linux
 // reads at most the device's read-ahead size (128 KiB by default) per call

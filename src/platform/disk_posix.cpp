@@ -126,10 +126,9 @@ std::optional<OutputFile> writeInPlace(File opened, const struct stat& st, bool 
 
 // Opens a temporary file beside `name` (a final path), unnamed where the
 // system can, with the permission bits (and owner) of `old` when the target
-// exists.
+// exists. Nothing, with the reason in `why`, where it cannot.
 std::optional<OutputFile> writeTemporary(const std::string& name, const struct stat* old,
-                                         Disk& disk) {
-  std::string ignored;  // the target is then written in place, which tells its own errors
+                                         Disk& disk, std::string& why) {
   OutputFile output;
 #ifdef O_TMPFILE
   if (canNameUnnamedFiles()) {
@@ -138,7 +137,7 @@ std::optional<OutputFile> writeTemporary(const std::string& name, const struct s
   }
 #endif
   if (!output.file.isOpen()) {
-    if (!createTemporaryBeside(name, output.file, output.temporary, ignored)) return std::nullopt;
+    if (!createTemporaryBeside(name, output.file, output.temporary, why)) return std::nullopt;
     output.mode = OutputFile::Mode::Temporary;
   }
   struct stat st {};
@@ -153,6 +152,7 @@ std::optional<OutputFile> writeTemporary(const std::string& name, const struct s
     ready = ::fchmod(output.file.native(), old->st_mode & 07777) == 0;
   }
   if (!ready) {
+    why = reason(errno);
     disk.discardOutput(output);
     return std::nullopt;
   }
@@ -175,6 +175,19 @@ std::optional<std::size_t> readUpTo(Disk& disk, const File& file, char* buffer,
   return filled;
 }
 
+// Opens for reading what the run wrote into `output`, a chunk file written
+// whole that waits to be moved over its target.
+std::optional<OpenedFile> openWritten(const OutputFile& output, std::string& error) {
+  std::string path = output.temporary;
+  if (output.mode == OutputFile::Mode::Unnamed) {
+    path = "/proc/self/fd/" + std::to_string(output.file.native());
+  }
+  File opened(openRetrying(path.c_str(), O_RDONLY | O_NOCTTY));
+  struct stat st {};
+  if (!opened.isOpen() || ::fstat(opened.native(), &st) != 0) return failed<OpenedFile>(error);
+  return OpenedFile{std::move(opened), static_cast<std::uint64_t>(st.st_size), identityOf(st)};
+}
+
 // A buffer of `size` bytes and one more for the NUL; null when there is no
 // memory for it.
 std::unique_ptr<char[]> bufferFor(std::size_t size, std::string& error) {
@@ -194,28 +207,20 @@ std::optional<FileBytes> SystemDisk::readScript(const std::string& path, std::st
     error = reason(EISDIR);
     return std::nullopt;
   }
-  // A regular file is read with one allocation; anything else (a pipe, a
-  // terminal) is read to its end, growing the buffer as it comes.
-  std::size_t capacity =
-      S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) : std::size_t{64} * 1024;
-  FileBytes read;
-  read.bytes = bufferFor(capacity, error);
-  if (!read.bytes) return std::nullopt;
-  for (;;) {
+  // A regular file is read whole with one allocation at the size it had
+  // when opened.
+  if (S_ISREG(st.st_mode)) {
+    FileBytes read;
+    read.bytes = bufferFor(static_cast<std::size_t>(st.st_size), error);
+    if (!read.bytes) return std::nullopt;
     const std::optional<std::size_t> got =
-        readUpTo(*this, file, read.bytes.get() + read.size, capacity - read.size, error);
+        readUpTo(*this, file, read.bytes.get(), static_cast<std::size_t>(st.st_size), error);
     if (!got) return std::nullopt;
-    read.size += *got;
-    // A regular file is read at the size it had when opened.
-    if (S_ISREG(st.st_mode) || read.size < capacity) break;
-    std::unique_ptr<char[]> grown = bufferFor(capacity * 2, error);
-    if (!grown) return std::nullopt;
-    std::memcpy(grown.get(), read.bytes.get(), read.size);
-    read.bytes = std::move(grown);
-    capacity *= 2;
+    read.size = *got;
+    read.bytes[read.size] = '\0';
+    return read;
   }
-  read.bytes[read.size] = '\0';
-  return read;
+  return readScriptStream(*this, file, error);
 }
 
 std::optional<FileBytes> SystemDisk::readRegularFile(const std::string& path, std::string& error) {
@@ -254,16 +259,27 @@ FileIdentity SystemDisk::identify(const std::string& path) {
   return identityOf(st);
 }
 
-std::optional<OpenedFile> SystemDisk::openSource(const std::string& path, const BusyOutput& busy,
+std::optional<OpenedFile> SystemDisk::openSource(const std::string& path,
+                                                 const OutputsInFlight& outputs,
                                                  std::string& error) {
+  constexpr const char* kWriting = "it is the chunk file being written";
   // O_NONBLOCK: opening a FIFO without a writer must not hang the run.
   File opened(openRetrying(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY));
   if (!opened.isOpen()) {
     const int code = errno;
-    // A chunk file that gets its name only when it is closed.
-    error = code == ENOENT && !busy.name.empty() && finalPath(path) == busy.name
-                ? "it is the chunk file being written"
-                : reason(code);
+    error = reason(code);
+    // A chunk file that gets its name only when it is moved over its target.
+    if (code != ENOENT || (outputs.writing == nullptr && outputs.finished.empty()))
+      return std::nullopt;
+    const std::string name = finalPath(path);
+    if (outputs.writing != nullptr && !outputs.writing->name.empty() &&
+        name == outputs.writing->name) {
+      error = kWriting;
+      return std::nullopt;
+    }
+    for (const OutputFile& finished : outputs.finished) {
+      if (name == finished.busy.name) return openWritten(finished, error);
+    }
     return std::nullopt;
   }
   struct stat st {};
@@ -273,9 +289,13 @@ std::optional<OpenedFile> SystemDisk::openSource(const std::string& path, const 
     return std::nullopt;
   }
   const FileIdentity identity = identityOf(st);
-  if (busy.written.is(identity) || busy.replaced.is(identity)) {
-    error = "it is the chunk file being written";
+  const BusyOutput* writing = outputs.writing;
+  if (writing != nullptr && (writing->written.is(identity) || writing->replaced.is(identity))) {
+    error = kWriting;
     return std::nullopt;
+  }
+  for (const OutputFile& finished : outputs.finished) {
+    if (finished.busy.replaced.is(identity)) return openWritten(finished, error);
   }
   // Back to blocking reads. The descriptor was opened with no other status
   // flag that F_SETFL changes, so setting none needs no F_GETFL first.
@@ -300,30 +320,35 @@ std::optional<OutputFile> SystemDisk::createOutput(const std::string& path, std:
   struct stat st {};
   if (existing.isOpen()) {
     if (::fstat(existing.native(), &st) != 0) return failed<OutputFile>(error);
-    // Replacing a file with other names would split it from them.
-    if (!S_ISREG(st.st_mode) || st.st_nlink > 1)
-      return writeInPlace(std::move(existing), st, false, path, error);
+    // A device or a FIFO takes what is written to it as it comes.
+    if (!S_ISREG(st.st_mode)) return writeInPlace(std::move(existing), st, false, path, error);
+  } else if (errno == ENXIO && ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+    error = "it is a FIFO that no program reads";
+    return std::nullopt;
   } else if (errno != ENOENT) {
     return failed<OutputFile>(error);
   }
   const std::string name = finalPath(path);
+  std::string why = name.empty() ? reason(ENOENT) : std::string();
   if (!name.empty()) {
     std::optional<OutputFile> output =
-        writeTemporary(name, existing.isOpen() ? &st : nullptr, *this);
+        writeTemporary(name, existing.isOpen() ? &st : nullptr, *this, why);
     if (output) {
       if (existing.isOpen()) output->busy.replaced = identityOf(st);
       return output;
     }
   }
-  // No temporary file can be made beside it: the target itself, as it
-  // always was.
+  // No temporary file can be made beside it (a folder this process may not
+  // write, holding a file it may): the target itself, in place.
   const bool created = !existing.isOpen();
   if (created) {
     existing = File(openRetrying(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666));
     if (!existing.isOpen() || ::fstat(existing.native(), &st) != 0)
       return failed<OutputFile>(error);
   }
-  return writeInPlace(std::move(existing), st, created, path, error);
+  std::optional<OutputFile> output = writeInPlace(std::move(existing), st, created, path, error);
+  if (output) output->noTemporary = why;
+  return output;
 }
 
 bool SystemDisk::writeAll(const File& file, const ConstBuffer* pieces, std::size_t count,
@@ -429,6 +454,11 @@ Commit SystemDisk::commitOutput(OutputFile& output, std::string& error) {
   return Commit::Failed;
 }
 
+void SystemDisk::releaseOutput(OutputFile& /*output*/) {
+  // Nothing is held beyond the file itself, which an unnamed file needs
+  // until it gets its name.
+}
+
 void SystemDisk::discardOutput(OutputFile& output) {
   (void)output.file.close();  // what it held is given up
   if (output.mode == OutputFile::Mode::Temporary) removeFile(output.temporary);
@@ -437,14 +467,18 @@ void SystemDisk::discardOutput(OutputFile& output) {
 
 bool SystemDisk::replaceWithText(const std::string& path, const std::string& text,
                                  std::string& error) {
+  // A symbolic link stays one: the file it names is replaced, as chunk
+  // files are.
+  std::string target = finalPath(path);
+  if (target.empty()) target = path;
   File file;
   std::string temporary;
-  if (!createTemporaryBeside(path, file, temporary, error)) return false;
+  if (!createTemporaryBeside(target, file, temporary, error)) return false;
   const ConstBuffer bytes{text.data(), text.size()};
   const bool written = writeAll(file, &bytes, 1, error);
   const bool closed = file.close();
   if (written && !closed) error = "the system did not take all of it";
-  if (written && closed && replaceFile(temporary, path, error)) return true;
+  if (written && closed && replaceFile(temporary, target, error)) return true;
   removeFile(temporary);
   return false;
 }

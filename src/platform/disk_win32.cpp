@@ -152,6 +152,18 @@ std::unique_ptr<char[]> bufferFor(std::uint64_t size, std::string& error) {
   return buffer;
 }
 
+// Opens for reading what the run wrote into `output`, a chunk file written
+// whole that waits to be moved over its target (its own handle is closed).
+std::optional<OpenedFile> openWritten(const OutputFile& output, std::string& error) {
+  std::optional<File> opened =
+      openUnshared(output.temporary.c_str(), GENERIC_READ, OPEN_EXISTING, error);
+  if (!opened) return std::nullopt;
+  const std::optional<std::uint64_t> size = sizeOf(*opened, error);
+  if (!size) return std::nullopt;
+  const FileIdentity identity = identityOf(handleOf(*opened));
+  return OpenedFile{std::move(*opened), *size, identity};
+}
+
 // Reads the disk file `file` whole, at the size it has now.
 std::optional<FileBytes> readDiskFile(Disk& disk, const File& file, std::string& error) {
   const std::optional<std::uint64_t> size = sizeOf(file, error);
@@ -174,23 +186,9 @@ std::optional<FileBytes> SystemDisk::readScript(const std::string& path, std::st
   std::optional<File> file = openUnshared(path.c_str(), GENERIC_READ, OPEN_EXISTING, error);
   if (!file) return std::nullopt;
   // A disk file is read with one allocation of its size and, normally, one
-  // ReadFile. A pipe or the console has no size: it is read to its end.
+  // ReadFile. A pipe or the console has no size: it is read as it comes.
   if (isDiskFile(*file)) return readDiskFile(*this, *file, error);
-  std::string piped;
-  char chunk[64 * 1024];
-  for (;;) {
-    const std::optional<std::size_t> got = readSome(*file, chunk, sizeof chunk, error);
-    if (!got) return std::nullopt;
-    if (*got == 0) break;
-    piped.append(chunk, *got);
-  }
-  FileBytes read;
-  read.bytes = bufferFor(piped.size(), error);
-  if (!read.bytes) return std::nullopt;
-  std::memcpy(read.bytes.get(), piped.data(), piped.size());
-  read.size = piped.size();
-  read.bytes[read.size] = '\0';
-  return read;
+  return readScriptStream(*this, *file, error);
 }
 
 std::optional<FileBytes> SystemDisk::readRegularFile(const std::string& path, std::string& error) {
@@ -214,24 +212,41 @@ FileIdentity SystemDisk::identify(const std::string& path) {
   return identityOf(handleOf(file));
 }
 
-std::optional<OpenedFile> SystemDisk::openSource(const std::string& path, const BusyOutput& busy,
+std::optional<OpenedFile> SystemDisk::openSource(const std::string& path,
+                                                 const OutputsInFlight& outputs,
                                                  std::string& error) {
+  // A chunk file that gets its name only when it is moved over its target.
+  const auto namesTarget = [&path](const BusyOutput& output) {
+    return !output.name.empty() &&
+           _stricmp(fullPath(path.c_str()).c_str(), output.name.c_str()) == 0;
+  };
   HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD code = GetLastError();
-    const bool busyFile = code == ERROR_SHARING_VIOLATION && (isFile(busy.written, path.c_str()) ||
-                                                              isFile(busy.replaced, path.c_str()));
-    // A chunk file that gets its name only when it is closed.
-    const bool busyName = code == ERROR_FILE_NOT_FOUND && !busy.name.empty() &&
-                          _stricmp(fullPath(path.c_str()).c_str(), busy.name.c_str()) == 0;
+    const BusyOutput* writing = outputs.writing;
+    const bool busyFile =
+        writing != nullptr && code == ERROR_SHARING_VIOLATION &&
+        (isFile(writing->written, path.c_str()) || isFile(writing->replaced, path.c_str()));
+    const bool busyName =
+        writing != nullptr && code == ERROR_FILE_NOT_FOUND && namesTarget(*writing);
     if (busyFile || busyName) {
       error = "it is the chunk file being written";
-    } else {
-      error = win32OpenErrorText(path.c_str(), code);
+      return std::nullopt;
     }
+    for (const OutputFile& finished : outputs.finished) {
+      if (code == ERROR_FILE_NOT_FOUND && namesTarget(finished.busy))
+        return openWritten(finished, error);
+    }
+    error = win32OpenErrorText(path.c_str(), code);
     return std::nullopt;
   }
   File opened(handle);
+  for (const OutputFile& finished : outputs.finished) {
+    if (finished.busy.replaced.is(identityOf(handle))) {
+      (void)opened.close();
+      return openWritten(finished, error);
+    }
+  }
   // Devices (NUL, CON, COM1) and pipes have no size to pack.
   if (!isDiskFile(opened)) {
     error = "not a regular file";
@@ -261,20 +276,17 @@ std::optional<OutputFile> SystemDisk::createOutput(const std::string& path, std:
   File existing(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
   FileIdentity replaced;
   if (existing.isOpen()) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    // Replacing a file with other names would split it from them.
-    if (!isDiskFile(existing) || !GetFileInformationByHandle(handleOf(existing), &info) ||
-        info.nNumberOfLinks > 1)
-      return writeInPlace(std::move(existing), false, path.c_str(), error);
+    // A device takes what is written to it as it comes.
+    if (!isDiskFile(existing)) return writeInPlace(std::move(existing), false, path.c_str(), error);
     replaced = identityOf(handleOf(existing));
   } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
     error = win32OpenErrorText(path.c_str(), GetLastError());
     return std::nullopt;
   }
   const std::string name = fullPath(path.c_str());
-  std::string ignored;  // the target is then written in place, which tells its own errors
+  std::string why = "the path has no full form";
   OutputFile output;
-  if (!name.empty() && createTemporaryBeside(name, output.file, output.temporary, ignored)) {
+  if (!name.empty() && createTemporaryBeside(name, output.file, output.temporary, why)) {
     output.mode = OutputFile::Mode::Temporary;
     output.busy.written = identityOf(handleOf(output.file));
     output.busy.replaced = replaced;
@@ -282,15 +294,17 @@ std::optional<OutputFile> SystemDisk::createOutput(const std::string& path, std:
     output.held = std::move(existing);  // until the commit: nothing else opens it
     return output;
   }
-  // No temporary file can be made beside it: the target itself, as it
-  // always was.
+  // No temporary file can be made beside it: the target itself, in place.
   const bool created = !existing.isOpen();
   if (created) {
     std::optional<File> opened = openUnshared(path.c_str(), GENERIC_WRITE, OPEN_ALWAYS, error);
     if (!opened) return std::nullopt;
     existing = std::move(*opened);
   }
-  return writeInPlace(std::move(existing), created, path.c_str(), error);
+  std::optional<OutputFile> inPlace =
+      writeInPlace(std::move(existing), created, path.c_str(), error);
+  if (inPlace) inPlace->noTemporary = why;
+  return inPlace;
 }
 
 bool SystemDisk::writeAll(const File& file, const ConstBuffer* pieces, std::size_t count,
@@ -325,8 +339,17 @@ bool SystemDisk::truncateTo(const File& file, std::uint64_t size, std::string& e
   return true;
 }
 
+void SystemDisk::releaseOutput(OutputFile& output) {
+  // Closed, the temporary file keeps its name until the commit moves it;
+  // and the old target may be read meanwhile.
+  if (output.mode == OutputFile::Mode::InPlace) return;
+  if (!output.file.close()) output.unclosed = true;
+  (void)output.held.close();
+}
+
 Commit SystemDisk::commitOutput(OutputFile& output, std::string& error) {
-  const Commit closed = output.file.close() ? Commit::Moved : Commit::MovedUnclosed;
+  const Commit closed =
+      output.file.close() && !output.unclosed ? Commit::Moved : Commit::MovedUnclosed;
   if (output.mode == OutputFile::Mode::InPlace) return closed;
   (void)output.held.close();
   const char* target = output.busy.name.c_str();

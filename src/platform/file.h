@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace platform {
@@ -95,9 +96,11 @@ struct BusyOutput {
 
 // A chunk file being written. Where it can, the disk writes a temporary file
 // in the folder of the target and moves it over the target when it is
-// committed, so that until then the target keeps its old bytes. A target
-// with more than one hard link, or that is not a regular file (a device), is
-// written in place, and so is one beside which no temporary file can be made.
+// committed, so that until then the target keeps its old bytes; a regular
+// file with several names (hard links) is replaced so too, its other names
+// keeping the old bytes. A target that is not a regular file (a device, a
+// FIFO) is written in place, and so is one beside which no temporary file
+// can be made.
 struct OutputFile {
   enum class Mode {
     InPlace,    // the target itself
@@ -108,13 +111,26 @@ struct OutputFile {
   File file;
   Mode mode = Mode::InPlace;
   BusyOutput busy;
+  // In place, though the target is a regular file: why no temporary file
+  // could be made beside it (then a run stopped halfway leaves it partial).
+  std::string noTemporary;
   // In place: the target held bytes before, which the magic overwrites; the
   // writer cuts the file after the magic, so that a failure keeps them.
   bool holdsOldBytes = false;
   // In place: the target did not exist and was created.
   bool created = false;
   std::string temporary;  // Mode::Temporary: its path
-  File held;              // Windows: the old target, held unshared until the commit
+  File held;              // Windows: the old target, held unshared while it is written
+  bool unclosed = false;  // closed early, the system did not take all its data
+};
+
+// The run's chunk files that are not in place yet, as a source meets them:
+// the one being written, which is no source, and those written whole that
+// wait for the end of the run to be moved over their targets, which a source
+// naming their targets reads as the run wrote them.
+struct OutputsInFlight {
+  const BusyOutput* writing = nullptr;
+  std::span<const OutputFile> finished;
 };
 
 }  // namespace platform

@@ -25,9 +25,9 @@ class FailingDisk : public platform::SystemDisk {
     return std::nullopt;
   }
   std::optional<platform::OpenedFile> openSource(const std::string& path,
-                                                 const platform::BusyOutput& busy,
+                                                 const platform::OutputsInFlight& outputs,
                                                  std::string& error) override {
-    if (path != failSource) return SystemDisk::openSource(path, busy, error);
+    if (path != failSource) return SystemDisk::openSource(path, outputs, error);
     error = "Permission denied";
     return std::nullopt;
   }

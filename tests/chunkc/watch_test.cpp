@@ -124,45 +124,73 @@ TEST_F(Watched, KnowsWhatWasWrittenDuringTheRun) {
   EXPECT_EQ(*written, "w/a.bin");
 }
 
-class WatchLoop : public test::ScratchTest {};
+// Keeping the last good pack (--keep-on-error, and every run of --watch):
+// a run that reports any error replaces no chunk file, not even one written
+// whole before the error; standard output is what any run prints.
+class KeepOnError : public test::ScratchTest {};
 
-// For a watch, a chunk file during whose writing the run reported an error
-// keeps its target's old bytes; the others are replaced as usual, and
-// standard output is what any run prints.
-class LastGood : public test::ScratchTest {};
-
-TEST_F(LastGood, AChunkFileWithErrorsKeepsItsTarget) {
+TEST_F(KeepOnError, ARunWithAnErrorReplacesNoChunkFile) {
   write("a.bin", "aaa");
   write("one.chk", "old one");
   write("two.chk", "old two");
-  options_.keepLastGood = true;
+  options_.keepOnError = true;
   const test::RunResult r = compile(
-      "chunk one.chk data a file a.bin } data m file missing.bin } }\n"
-      "chunk two.chk data a file a.bin } }\n");
+      "chunk one.chk data a file a.bin } }\n"
+      "chunk two.chk data a file a.bin } data m file missing.bin } }\n"
+      "chunk new.chk data a file a.bin } }\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "creating chunk file one.chk - \n"
             "a : data a.bin saved. 3 bytes\n"
-            "(ID:m)missing.bin : unable to open file\n"
-            "(ID:m)missing.bin : unable to open file\n"
             "creating chunk file two.chk - \n"
+            "a : data a.bin saved. 3 bytes\n"
+            "(ID:m)missing.bin : unable to open file\n"
+            "(ID:m)missing.bin : unable to open file\n"
+            "creating chunk file new.chk - \n"
             "a : data a.bin saved. 3 bytes\n");
-  EXPECT_NE(r.err.find("chunkc: note: chunk file 'one.chk' is not replaced: the run reported "
-                       "errors while writing it, so it keeps its last good bytes\n"),
-            std::string::npos)
+  EXPECT_TRUE(r.err.ends_with(
+      "chunkc: note: no chunk file is replaced, as the run reported errors (the first: "
+      "test.chs:2:59: error: cannot open source 'missing.bin': No such file or directory): "
+      "each keeps its last good bytes\n"))
       << r.err;
   EXPECT_EQ(read("one.chk"), "old one");
-  ASSERT_EQ(test::splitRecords(read("two.chk")).size(), 1U);
-  EXPECT_EQ(test::splitRecords(read("two.chk"))[0].payload, "aaa");
-
-  // With no last good file, none is made.
-  const test::RunResult fresh = compile("chunk new.chk data m file missing.bin } }\n");
-  EXPECT_NE(fresh.err.find("chunkc: note: chunk file 'new.chk' is not created: the run reported "
-                           "errors while writing it\n"),
-            std::string::npos)
-      << fresh.err;
+  EXPECT_EQ(read("two.chk"), "old two");
   EXPECT_FALSE(fs::exists("new.chk"));
+  EXPECT_EQ(test::namesIn("."), (std::vector<std::string>{"a.bin", "one.chk", "two.chk"}));
+
+  // With no error, all of them are replaced.
+  write("missing.bin", "m");
+  const test::RunResult good = compile(
+      "chunk one.chk data a file a.bin } }\n"
+      "chunk two.chk data a file a.bin } data m file missing.bin } }\n");
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_EQ(test::splitRecords(read("one.chk")).size(), 1U);
+  EXPECT_EQ(test::splitRecords(read("two.chk")).size(), 2U);
 }
+
+// A chunk file packed later in the same run reads as the run wrote it,
+// though its target is not replaced yet.
+TEST_F(KeepOnError, AChunkFileOfTheRunReadsAsWrittenWhenPackedLater) {
+  write("a.bin", "aaa");
+  write("one.chk", "old one");
+  options_.keepOnError = true;
+  const test::RunResult r = compile(
+      "chunk one.chk data a file a.bin } }\n"
+      "chunk two.chk data one file one.chk } data fresh file .\\three.chk } }\n"
+      "chunk three.chk data a file a.bin } }\n");
+  EXPECT_EQ(r.status, 1);  // three.chk is no file yet when two.chk packs it
+  write("three.chk", "three");
+  const test::RunResult good = compile(
+      "chunk one.chk data a file a.bin } }\n"
+      "chunk two.chk data one file .\\one.chk } }\n");
+  EXPECT_EQ(good.status, 0) << good.err;
+  const std::vector<test::RawRecord> records = test::splitRecords(read("two.chk"));
+  ASSERT_EQ(records.size(), 1U);
+  EXPECT_EQ(records[0].payload, read("one.chk"));
+  EXPECT_EQ(test::splitRecords(records[0].payload).size(), 1U);
+}
+
+class WatchLoop : public test::ScratchTest {};
 
 // The watch's own warnings (a folder that cannot be watched) are warnings of
 // the run: --no-warnings hides them, and the summary counts them.

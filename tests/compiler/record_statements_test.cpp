@@ -237,7 +237,9 @@ TEST_F(Records, SourceThatChangesSizeWhileCopiedIsCutAway) {
 
 // A record that hits the file-size limit halfway is cut away whole; the
 // records before and after it are kept.
-TEST_F(Records, WriteFailureLeavesOnlyWholeRecords) {
+// A file-size limit is a write failure: the chunk file is given up at once,
+// and the records after it have no chunk file open.
+TEST_F(Records, WriteFailureDropsTheChunkFile) {
   write("big.bin", std::string(100000, 'b'));
   write("c.bin", "cc");
   write("s.chs", "chunk out.chk data a file a.bin } data b file big.bin } data c file c.bin } }");
@@ -251,13 +253,12 @@ TEST_F(Records, WriteFailureLeavesOnlyWholeRecords) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
             "creating chunk file out.chk - \n"
-            "a : data a.bin saved. 3 bytes\n"
-            "c : data c.bin saved. 2 bytes\n");
-  EXPECT_EQ(r.err, "s.chs:1:55: error: cannot write chunk file 'out.chk': File too large\n");
-  EXPECT_EQ(read("out.chk"), "CHNK" + recordHead("a", "a.bin", 0, 3) + "aaa" +
-                                 test::field("c", 128) +
-                                 test::field(std::string("c.bin\0n", 7), 128) + test::u32le(0) +
-                                 test::u32le(2) + "cc");
+            "a : data a.bin saved. 3 bytes\n");
+  EXPECT_EQ(r.err,
+            "s.chs:1:55: error: chunk file 'out.chk' is not created: writing it failed: File too "
+            "large\n"
+            "s.chs:1:75: error: record 'c' (c.bin) not written: no chunk file is open\n");
+  EXPECT_FALSE(std::filesystem::exists(dir() / "out.chk"));
 }
 #endif
 

@@ -34,14 +34,7 @@ namespace {
 
 using test::recordHead;
 
-// The names in a folder, sorted: temporary files left behind show here.
-std::vector<std::string> namesIn(const fs::path& dir) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using test::namesIn;
 
 class EndStates : public test::ScratchTest {
  protected:
@@ -131,7 +124,7 @@ TEST_F(EndStates, AsWritingInPlaceLeftThem) {
          EXPECT_TRUE(fs::is_symlink("link.chk"));
          EXPECT_EQ(read("made.chk"), kNew);
        }},
-      {"a file with two hard links is written in place",
+      {"a file with two hard links is replaced whole, its other name keeping the old bytes",
        [&] {
          write("out.chk", kOld);
          fs::create_hard_link("out.chk", "other.chk");
@@ -139,8 +132,9 @@ TEST_F(EndStates, AsWritingInPlaceLeftThem) {
        "chunk out.chk data o file other.chk } data a file a.bin } }",
        "test.chs:1:37: error: cannot open source 'other.chk': it is the chunk file being written\n",
        [&] {
-         EXPECT_EQ(records(read("other.chk")), "a a.bin aaa\n");
-         EXPECT_TRUE(fs::equivalent("out.chk", "other.chk"));
+         EXPECT_EQ(records(read("out.chk")), "a a.bin aaa\n");
+         EXPECT_EQ(read("other.chk"), kOld);
+         EXPECT_FALSE(fs::equivalent("out.chk", "other.chk"));
        }},
       {"a device is written as it is", [] {}, "chunk \\dev\\null data a file a.bin } }", "",
        [] { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
@@ -170,7 +164,7 @@ TEST_F(EndStates, AsWritingInPlaceLeftThem) {
 TEST_F(EndStates, TargetKeepsItsBytesUntilTheClose) {
   write("out.chk", kOld);
   platform::SystemDisk disk;
-  ChunkFileWriter writer(disk);
+  ChunkFileWriter writer(disk, false);
   std::string error;
   ASSERT_EQ(writer.create("out.chk", "out.chk", {}, error), ChunkFileWriter::Start::Created)
       << error;

@@ -135,7 +135,8 @@ TEST_F(WatchRun, RepacksOnEveryChangeUntilInterrupted) {
 
   // Removed: the run fails and the chunk file keeps its last good bytes.
   fs::remove("c.bin");
-  ASSERT_TRUE(eventually([&] { return stderrCount("is not replaced") == 1; })) << read("watch.err");
+  ASSERT_TRUE(eventually([&] { return stderrCount("no chunk file is replaced") == 1; }))
+      << read("watch.err");
   EXPECT_EQ(payloads(), "a=a22 b=b333 c=c1 ");
   write("c.bin", "c4444");  // and back
   ASSERT_TRUE(payloadsBecome("a=a22 b=b333 c=c4444 ")) << payloads();

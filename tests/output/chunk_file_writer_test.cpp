@@ -110,10 +110,11 @@ struct Packed {
   std::string saved;  // the lines printed for it
 };
 
-// Whatever byte the limit falls on, the chunk file holds exactly the records
-// that fit whole, one after the other: a record cut short by the limit is
-// cut away and the next one still goes in where it fits.
-TEST_F(WriterFailures, WriteFailingAtAnyByteLeavesOnlyWholeRecords) {
+// Whatever byte past the magic the limit falls on, short of the whole file,
+// the chunk file is dropped at once: the old target keeps its bytes (no new
+// one is made), and the records after the failing one are records with no
+// chunk file open.
+TEST_F(WriterFailures, WriteFailingAtAnyByteDropsTheChunkFile) {
   const std::string b(ChunkFileWriter::kCopyBufferSize + 1000, 'b');
   const Packed records[] = {
       {recordHead("a", "a.bin", 0, 3) + "aaa", "a : data a.bin saved. 3 bytes\n"},
@@ -131,20 +132,45 @@ TEST_F(WriterFailures, WriteFailingAtAnyByteLeavesOnlyWholeRecords) {
   }
   for (std::uint64_t k = 300; k < total; k += 9973) limits.push_back(k);
 
-  for (const std::uint64_t limit : limits) {
-    LimitedDisk disk;
-    disk.limit = limit;
-    const auto r = compileWith(disk);
-    std::string expected = "CHNK";
-    std::string saved = "creating chunk file out.chk - \n";
-    for (const Packed& record : records) {
-      if (expected.size() + record.bytes.size() > limit) continue;
-      expected += record.bytes;
-      saved += record.saved;
+  const std::string old = "CHNK" + recordHead("o", "o.bin", 0, 1) + "o";
+  const char* const ends[] = {"1:33", "1:53", "1:73"};  // each record's '}'
+  const char* const names[] = {"'a' (a.bin)", "'b' (b.bin)", "'c' (c.bin)"};
+  for (const bool existed : {true, false}) {
+    for (const std::uint64_t limit : limits) {
+      SCOPED_TRACE("limit " + std::to_string(limit) + (existed ? " over a file" : ""));
+      std::filesystem::remove("out.chk");
+      if (existed) write("out.chk", old);
+      LimitedDisk disk;
+      disk.limit = limit;
+      const auto r = compileWith(disk);
+      std::string written = "CHNK";
+      std::string saved = "creating chunk file out.chk - \n";
+      std::string errors;
+      for (std::size_t i = 0; i < 3; ++i) {
+        if (!errors.empty()) {
+          errors += std::string("test.chs:") + ends[i] + ": error: record " + names[i] +
+                    " not written: no chunk file is open\n";
+        } else if (written.size() + records[i].bytes.size() > limit) {
+          errors += std::string("test.chs:") + ends[i] + ": error: chunk file 'out.chk' " +
+                    (existed ? "keeps its last good bytes" : "is not created") +
+                    ": writing it failed: File too large\n";
+        } else {
+          written += records[i].bytes;
+          saved += records[i].saved;
+        }
+      }
+      EXPECT_EQ(r.out, saved);
+      EXPECT_EQ(r.err, errors);
+      EXPECT_EQ(r.status, limit < total ? 1 : 0);
+      if (limit >= total) {
+        EXPECT_EQ(read("out.chk"), written);
+      } else if (existed) {
+        EXPECT_EQ(read("out.chk"), old);
+      } else {
+        EXPECT_FALSE(std::filesystem::exists("out.chk"));
+      }
+      EXPECT_EQ(test::namesIn(".").size(), existed || limit >= total ? 4U : 3U);
     }
-    ASSERT_EQ(read("out.chk"), expected) << "limit " << limit;
-    EXPECT_EQ(r.out, saved) << "limit " << limit;
-    EXPECT_EQ(r.status, limit < total ? 1 : 0) << "limit " << limit;
   }
 }
 
@@ -166,21 +192,21 @@ TEST_F(WriterFailures, ReadFailureCutsTheRecordAway) {
   }
 }
 
-// When even the cut fails, the chunk file is closed: nothing more is written
-// after a partial record, and the records after it say so.
-TEST_F(WriterFailures, FailedCutClosesTheChunkFile) {
-  // Not moved over its target with a partial record: the old file stays.
+// When a source fails halfway and its part of a record cannot be cut away,
+// the chunk file is dropped: never moved over its target with a partial
+// record, the old file stays, and the records after it say so.
+TEST_F(WriterFailures, FailedCutDropsTheChunkFile) {
   const std::string old = "CHNK" + recordHead("o", "o.bin", 0, 1) + "o";
   write("out.chk", old);
   LimitedDisk disk;
-  disk.limit = 4 + 267 + 1000;
+  disk.failingRead = 2;  // b's second read: its head and first piece are in
   disk.failCut = true;
   const auto r = compileWith(disk);
   EXPECT_EQ(r.out, "creating chunk file out.chk - \na : data a.bin saved. 3 bytes\n");
   EXPECT_EQ(r.err,
-            "test.chs:1:53: error: cannot write chunk file 'out.chk': File too large\n"
-            "test.chs:1:53: error: cannot cut chunk file 'out.chk' back to its last whole record: "
-            "Invalid argument; it is closed and its target left as it was\n"
+            "test.chs:1:53: error: cannot read source 'b.bin': Input/output error; chunk file "
+            "'out.chk' keeps its last good bytes: cutting the record away failed: Invalid "
+            "argument\n"
             "test.chs:1:73: error: record 'c' (c.bin) not written: no chunk file is open\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read("out.chk"), old);
@@ -264,10 +290,7 @@ TEST(Replacement, NamesUpToTheLongestAllowedAreReplacedWhole) {
     EXPECT_EQ(r.status, 0) << length;
     EXPECT_EQ(test::readFile(dir.path() / name), "CHNK" + recordHead("a", "a.bin", 0, 3) + "aaa")
         << length;
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
-      ++files;
-    EXPECT_EQ(files, 4U) << length;  // nothing left beside them
+    EXPECT_EQ(test::namesIn(dir.path()).size(), 4U) << length;  // nothing left beside them
   }
 }
 #endif

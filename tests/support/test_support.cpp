@@ -27,6 +27,14 @@ std::string readFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<std::string> namesIn(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 TempDir::TempDir() {
   static std::atomic<unsigned> counter{0};
   std::random_device random;
@@ -54,10 +62,13 @@ RunResult compileWith(CompilerState& state, std::string_view script,
   RunFiles files;
   files.setScript(options.scriptName, {});
   ScriptReader reader = ScriptReader::fromText(script);
-  ChunkFileOutput output(disk, console, diagnostics, files, {{}, {}, options.keepLastGood});
-  ReadAhead readAhead(reader, options.jobs - 1, disk, output, {});
-  Compilation compilation(state, reader, readAhead, diagnostics);
-  compileScript(compilation);
+  ChunkFileOutput output(disk, console, diagnostics, files, {{}, {}, options.keepOnError});
+  {
+    ReadAhead readAhead(reader, options.jobs - 1, disk, output, {});
+    Compilation compilation(state, reader, readAhead, diagnostics);
+    compileScript(compilation);
+  }
+  output.finish();
   RunResult result;
   result.status = diagnostics.errorCount() == 0 ? 0 : 1;
   result.out = console.stdoutText;

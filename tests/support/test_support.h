@@ -19,6 +19,8 @@ namespace test {
 
 void writeFile(const std::filesystem::path& path, std::string_view bytes);
 std::string readFile(const std::filesystem::path& path);
+// The names in a folder, sorted: temporary files left behind show here.
+std::vector<std::string> namesIn(const std::filesystem::path& dir);
 
 // A fresh empty folder, removed with everything in it at the end.
 class TempDir {
@@ -46,7 +48,7 @@ struct RunResult {
 struct CompileOptions {
   platform::Disk* disk = nullptr;
   unsigned jobs = 1;
-  bool keepLastGood = false;
+  bool keepOnError = false;
   std::string scriptName = "test.chs";
 };
 

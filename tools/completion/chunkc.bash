@@ -3,7 +3,8 @@
 _chunkc() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local options='--help --version --depfile --sourcedir --outdir --jobs --list-inputs
-                 --list-outputs --watch --watch-delay --no-warnings --warnings-as-errors --'
+                 --list-outputs --watch --watch-delay --keep-on-error --no-warnings
+                 --warnings-as-errors --'
   case $prev in
     --depfile)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")

@@ -1,0 +1,53 @@
+// What the disk does the same way on every system.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "platform/disk.h"
+
+namespace platform {
+
+std::optional<FileBytes> readScriptStream(Disk& disk, const File& file, std::string& error) {
+  FileBytes read;
+  std::size_t capacity = 0;
+  for (;;) {
+    if (read.size == capacity) {
+      if (capacity == kMostStreamedScript) {
+        error = "the script is not a regular file and holds more than " +
+                std::to_string(kMostStreamedScript / (1024 * 1024)) + " MiB";
+        return std::nullopt;
+      }
+      const std::size_t larger =
+          capacity == 0 ? std::size_t{64} * 1024 : std::min(capacity * 2, kMostStreamedScript);
+      std::unique_ptr<char[]> grown(new (std::nothrow) char[larger + 1]);
+      if (!grown) {
+        error = "not enough memory for the script";
+        return std::nullopt;
+      }
+      if (read.size != 0) std::memcpy(grown.get(), read.bytes.get(), read.size);
+      read.bytes = std::move(grown);
+      capacity = larger;
+    }
+    char* piece = read.bytes.get() + read.size;
+    const std::optional<std::size_t> got = disk.readSome(file, piece, capacity - read.size, error);
+    if (!got) return std::nullopt;
+    if (*got == 0) break;
+    // The text ends at its first NUL: nothing after it is read, so a device
+    // that never ends (/dev/zero) ends the script at once.
+    const void* nul = std::memchr(piece, '\0', *got);
+    if (nul != nullptr) {
+      read.size += static_cast<std::size_t>(static_cast<const char*>(nul) - piece);
+      break;
+    }
+    read.size += *got;
+  }
+  if (!read.bytes) read.bytes.reset(new (std::nothrow) char[1]);
+  if (!read.bytes) {
+    error = "not enough memory for the script";
+    return std::nullopt;
+  }
+  read.bytes[read.size] = '\0';
+  return read;
+}
+
+}  // namespace platform

@@ -366,6 +366,59 @@ TEST(ClosedStreams, NoFileTakesTheirPlace) {
   }
 }
 
+// A small file system of its own, mounted for one test and unmounted after;
+// where this process may not mount, the test is skipped.
+class SmallFileSystem {
+ public:
+  SmallFileSystem(const fs::path& at, const char* size) : at_(at) {
+    fs::create_directory(at);
+    mounted_ = test::runProgram("/bin/mount", {"-t", "tmpfs", "-o", std::string("size=") + size,
+                                               "tmpfs", at.string()},
+                                ".")
+                   .status == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) (void)test::runProgram("/bin/umount", {at_.string()}, ".");
+  }
+  SmallFileSystem(const SmallFileSystem&) = delete;
+  SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+// A full disk costs the game nothing: a pack that no longer fits beside its
+// old self (which holds the room until it is replaced) is dropped, and the
+// complete old pack stays, not a 4-byte one.
+TEST(FullDisk, KeepsTheLastGoodPack) {
+  test::TempDir dir;
+  SmallFileSystem small(dir.path() / "small", "2m");
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a file system here";
+  // The sources stay outside: the 1.4 MB pack alone fits the 2 MB.
+  const fs::path folder = dir.path() / "small";
+  test::writeFile(folder / "s.chs", "chunk game.chk data a file a.bin } data b file b.bin } }\n");
+  test::writeFile(dir.path() / "a.bin", std::string(700 * 1024, 'a'));
+  test::writeFile(dir.path() / "b.bin", std::string(700 * 1024, 'b'));
+  const auto first = test::runChunkc({"--sourcedir", dir.path().string(), "s.chs"}, folder);
+  ASSERT_EQ(first.status, 0) << first.err;
+  const std::string good = test::readFile(folder / "game.chk");
+  ASSERT_EQ(test::splitRecords(good).size(), 2U);
+
+  // A source changes; the new pack has no room beside the old one.
+  test::writeFile(dir.path() / "a.bin", std::string(700 * 1024, 'A'));
+  const auto second = test::runChunkc({"--sourcedir", dir.path().string(), "s.chs"}, folder);
+  EXPECT_EQ(second.status, 1);
+  EXPECT_EQ(second.out, "creating chunk file game.chk - \n");
+  EXPECT_EQ(second.err,
+            "s.chs:1:34: error: chunk file 'game.chk' keeps its last good bytes: writing it "
+            "failed: No space left on device\n"
+            "s.chs:1:54: error: record 'b' (b.bin) not written: no chunk file is open\n");
+  EXPECT_TRUE(test::readFile(folder / "game.chk") == good);
+  EXPECT_EQ(namesIn(folder), (std::vector<std::string>{"game.chk", "s.chs"}));
+}
+
 // SIGINT, SIGTERM and SIGHUP remove the named temporary file and end the
 // run with status 128 + the signal number.
 TEST(Interrupt, RemovesTheNamedTemporaryFile) {

@@ -144,7 +144,16 @@ TEST_F(WatchRun, RepacksOnEveryChangeUntilInterrupted) {
   write("s.chs", script + "data d { file b.bin ; }\n}\n");  // the script gains a record
   ASSERT_TRUE(payloadsBecome("a=a22 b=b333 c=c4444 d=b333 ")) << payloads();
 
-  ASSERT_TRUE(eventually([&] { return stderrCount("watching 4 files") == 6; }))
+  // A typo: the skipped keyword leaves the brace after it to close the chunk
+  // file early, and the records after it fail. The game keeps the last good
+  // pack, not the two records before the typo.
+  write("s.chs", "chunk out.chk\ndata a { file assets\\a.bin ; }\ndtaa b { file b.bin ; }\n" +
+                     std::string("data c { file c.bin ; }\n}\n"));
+  ASSERT_TRUE(eventually([&] { return stderrCount("no chunk file is replaced") == 2; }))
+      << read("watch.err");
+  EXPECT_EQ(payloads(), "a=a22 b=b333 c=c4444 d=b333 ");
+  write("s.chs", script + "data d { file b.bin ; }\n}\n");  // mended
+  ASSERT_TRUE(eventually([&] { return stderrCount("watching 4 files") == 7; }))
       << read("watch.err");
   kill(pid_, SIGINT);
   int status = 0;
@@ -153,7 +162,7 @@ TEST_F(WatchRun, RepacksOnEveryChangeUntilInterrupted) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(payloads(), "a=a22 b=b333 c=c4444 d=b333 ");
-  EXPECT_EQ(stderrCount("chunkc: rebuilding: "), 5U) << read("watch.err");
+  EXPECT_EQ(stderrCount("chunkc: rebuilding: "), 7U) << read("watch.err");
 }
 
 }  // namespace

@@ -34,14 +34,18 @@ std::string timeOfDay() {
 }
 
 // The files to watch after a run: the script and the sources it opened or
-// tried, but no chunk file the run wrote itself, which would start the run
-// again each time it ends.
-std::vector<std::string> inputsOf(const RunFiles& files) {
-  std::vector<std::string> paths{files.script().path};
+// tried, with what it saw of them, but no chunk file the run wrote itself
+// (however spelt, packed before or after it was written), which would start
+// the run again each time it ends.
+std::vector<FileToWatch> inputsOf(const RunFiles& files, platform::Disk& disk) {
+  std::vector<FileToWatch> inputs{{files.script().path, {}, 0}};
   for (const RunFile& source : files.sources()) {
-    if (files.findChunkFile(source.path, source.identity) == nullptr) paths.push_back(source.path);
+    if (files.findChunkFile(source.path, source.identity) != nullptr ||
+        files.findChunkFile(source.path, disk.identify(source.path)) != nullptr)
+      continue;
+    inputs.push_back({source.path, source.identity, source.size});
   }
-  return paths;
+  return inputs;
 }
 
 }  // namespace
@@ -60,18 +64,23 @@ int watchAndRebuild(const CommandLine& commandLine, platform::Disk& disk,
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 
     std::string problem;
-    if (!watched.watch(inputsOf(run.files), problem)) {
+    if (!watched.watch(inputsOf(run.files, disk), problem)) {
       // Said once, not after every run while it lasts.
       if (problem != lastProblem)
         diagnostics.warning(problem + "; looking at the files once a second instead");
     }
     lastProblem = problem;
-    console.err(summary(run, diagnostics, took.count(), watched.paths().size()));
+    console.err(summary(run, diagnostics, took.count(), watched.size()));
     if (maxRuns != 0 && runs == maxRuns) return exitStatusOf(diagnostics);
 
-    const std::string* changed = watched.writtenSince(startStamp);
-    std::string path =
-        changed != nullptr ? *changed : watched.waitForChange(commandLine.watchDelay);
+    // A change during the run makes the next one too, once it is over.
+    std::string path;
+    if (const std::string* changed = watched.changedSince(startStamp)) {
+      path = *changed;
+      watched.waitForQuiet(commandLine.watchDelay);
+    } else {
+      path = watched.waitForChange(commandLine.watchDelay);
+    }
     console.err("chunkc: rebuilding: " + oneLine(path) + " changed (" + timeOfDay() + ")\n");
   }
 }

@@ -9,22 +9,27 @@ std::uint64_t keyOf(const platform::FileIdentity& identity) {
 
 }  // namespace
 
-std::size_t RunFiles::Files::add(std::string_view path, const platform::FileIdentity& identity) {
+std::size_t RunFiles::Files::add(std::string_view path, const platform::FileIdentity& identity,
+                                 std::uint64_t size) {
   const auto found = byPath.find(path);
   if (found != byPath.end()) {
-    learn(found->second, identity);
+    learn(found->second, identity, size);
     return found->second;
   }
   const std::size_t index = files.size();
-  files.push_back({std::string(path), {}, false});
+  files.push_back({std::string(path), {}, 0, false});
   byPath.emplace(files.back().path, index);
-  learn(index, identity);
+  learn(index, identity, size);
   return index;
 }
 
-void RunFiles::Files::learn(std::size_t index, const platform::FileIdentity& identity) {
+// The first identity and size the run knew of a file are kept: what it saw
+// when it first opened it.
+void RunFiles::Files::learn(std::size_t index, const platform::FileIdentity& identity,
+                            std::uint64_t size) {
   if (!identity.known || files[index].identity.known) return;
   files[index].identity = identity;
+  files[index].size = size;
   byIdentity.emplace(keyOf(identity), index);
 }
 
@@ -37,12 +42,13 @@ const RunFile* RunFiles::Files::find(std::string_view path,
   return &files[found->second];
 }
 
-std::size_t RunFiles::addSource(std::string_view path, const platform::FileIdentity& identity) {
-  return sources_.add(path, identity);
+std::size_t RunFiles::addSource(std::string_view path, const platform::FileIdentity& identity,
+                                std::uint64_t size) {
+  return sources_.add(path, identity, size);
 }
 
 void RunFiles::addChunkFile(std::string_view path, const platform::FileIdentity& identity) {
-  chunkFiles_.add(path, identity);
+  chunkFiles_.add(path, identity, 0);
 }
 
 const RunFile* RunFiles::findChunkFile(std::string_view path,

@@ -18,6 +18,7 @@
 struct RunFile {
   std::string path;                 // as the run opened or created it (see platform::pathUnder)
   platform::FileIdentity identity;  // where it was known: a source opened, a chunk file created
+  std::uint64_t size = 0;           // a source opened: its size then
   bool packed = false;              // a source: at least one record holds its bytes
 };
 
@@ -28,9 +29,10 @@ class RunFiles {
   }
   const RunFile& script() const { return script_; }
 
-  // A source the run opened (its identity known) or tried to open. Returns
-  // its index among sources().
-  std::size_t addSource(std::string_view path, const platform::FileIdentity& identity = {});
+  // A source the run opened (its identity and size known) or tried to open.
+  // Returns its index among sources().
+  std::size_t addSource(std::string_view path, const platform::FileIdentity& identity = {},
+                        std::uint64_t size = 0);
   void markPacked(std::size_t source) { sources_.files[source].packed = true; }
   // A chunk file the run created (or, listing, would create).
   void addChunkFile(std::string_view path, const platform::FileIdentity& identity = {});
@@ -55,8 +57,9 @@ class RunFiles {
     std::unordered_map<std::string_view, std::size_t> byPath;
     std::unordered_map<std::uint64_t, std::size_t> byIdentity;  // a hash of device and node
 
-    std::size_t add(std::string_view path, const platform::FileIdentity& identity);
-    void learn(std::size_t index, const platform::FileIdentity& identity);
+    std::size_t add(std::string_view path, const platform::FileIdentity& identity,
+                    std::uint64_t size);
+    void learn(std::size_t index, const platform::FileIdentity& identity, std::uint64_t size);
     const RunFile* find(std::string_view path, const platform::FileIdentity& identity) const;
   };
 

@@ -76,8 +76,8 @@ bool ChunkFileOutput::endRecord(const EndedRecord& record) {
   } else if (record.hasSource) {
     const std::string sourcePath = platform::pathUnder(settings_.sourceDir, path);
     source = disk_.openSource(sourcePath, writer_.inFlight(), error);
-    sourceIndex =
-        files_.addSource(sourcePath, source ? source->identity : platform::FileIdentity{});
+    sourceIndex = source ? files_.addSource(sourcePath, source->identity, source->size)
+                         : files_.addSource(sourcePath);
   }
   if (!source) {
     console_.out(std::string("(ID:") + id + ")" + path + " : unable to open file\n");

@@ -31,6 +31,11 @@ FileStamp stampOf(const std::string& path);
 // The time on the clock that stamps use, in the same unit as their times.
 std::int64_t stampClockNow();
 
+// What a path leads to when it is a symbolic link: the path each link in
+// the chain names, in order (relative ones taken from the link's folder).
+// Empty for a path that is no link, and on systems without links.
+std::vector<std::string> linkChain(const std::string& path);
+
 // Watches folders for changes to the entries in them. Where the system
 // cannot watch, it says so and callers poll instead.
 class FolderWatch {

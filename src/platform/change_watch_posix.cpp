@@ -12,6 +12,7 @@
 #endif
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <map>
 #include <string>
@@ -39,6 +40,25 @@ FileStamp stampOf(const std::string& path) {
   return stamp;
 }
 
+std::vector<std::string> linkChain(const std::string& path) {
+  constexpr std::size_t kMaxLinks = 40;  // as the kernel's own limit
+  std::vector<std::string> chain;
+  std::string at = path;
+  while (chain.size() < kMaxLinks) {
+    char target[PATH_MAX];
+    const ssize_t n = ::readlink(at.c_str(), target, sizeof target);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof target) break;  // not a link
+    std::string next(target, static_cast<std::size_t>(n));
+    if (next.front() != '/') {
+      const std::size_t slash = at.rfind('/');
+      if (slash != std::string::npos) next.insert(0, at.substr(0, slash + 1));
+    }
+    chain.push_back(next);
+    at = std::move(next);
+  }
+  return chain;
+}
+
 std::int64_t stampClockNow() {
   struct timespec now {};
   (void)::clock_gettime(CLOCK_REALTIME, &now);
@@ -55,12 +75,13 @@ constexpr std::uint32_t kEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB | IN_CR
 
 struct FolderWatch::State {
   int fd = -1;
-  std::map<std::string, int> watches;  // folder -> watch descriptor
+  int initError = 0;                   // why fd is -1
   std::map<int, std::size_t> folders;  // watch descriptor -> index given to watch()
 };
 
 FolderWatch::FolderWatch() : state_(new State) {
   state_->fd = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  if (state_->fd == -1) state_->initError = errno;
 }
 
 FolderWatch::~FolderWatch() {
@@ -71,15 +92,17 @@ FolderWatch::~FolderWatch() {
 bool FolderWatch::watch(const std::vector<std::string>& folders, std::string& error) {
   State& s = *state_;
   if (s.fd == -1) {
-    error = std::string("cannot start watching: ") + std::strerror(errno);
+    error = std::string("cannot start watching: ") +
+            (s.initError == EMFILE ? "too many inotify instances (fs.inotify.max_user_instances)"
+                                   : std::strerror(s.initError));
     return false;
   }
   bool ok = true;
-  std::map<std::string, int> watches;
-  s.folders.clear();
+  std::map<int, std::size_t> watched;
   for (std::size_t i = 0; i < folders.size(); ++i) {
-    // Adding a folder watched already gives its descriptor again: the
-    // changes it has queued stay.
+    // Adding a folder watched already gives its descriptor again, under
+    // whatever spelling: the changes it has queued stay, and two spellings
+    // of one folder share it (the first one given names it).
     const int wd = ::inotify_add_watch(s.fd, folders[i].c_str(), kEvents | IN_ONLYDIR);
     if (wd == -1) {
       if (ok) {
@@ -90,13 +113,13 @@ bool FolderWatch::watch(const std::vector<std::string>& folders, std::string& er
       ok = false;
       continue;
     }
-    watches[folders[i]] = wd;
-    s.folders[wd] = i;
+    watched.emplace(wd, i);
   }
-  for (const auto& [folder, wd] : s.watches) {
-    if (!watches.contains(folder)) (void)::inotify_rm_watch(s.fd, wd);
+  // A folder no longer watched under any spelling.
+  for (const auto& [wd, folder] : s.folders) {
+    if (!watched.contains(wd)) (void)::inotify_rm_watch(s.fd, wd);
   }
-  s.watches = std::move(watches);
+  s.folders = std::move(watched);
   return ok;
 }
 

@@ -36,6 +36,10 @@ FileStamp stampOf(const std::string& path) {
   return stamp;
 }
 
+std::vector<std::string> linkChain(const std::string& /*path*/) {
+  return {};  // chunkc opens links as the system resolves them; none are followed here
+}
+
 std::int64_t stampClockNow() {
   FILETIME now{};
   GetSystemTimeAsFileTime(&now);

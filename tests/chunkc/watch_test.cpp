@@ -25,6 +25,13 @@ using std::chrono::seconds;
 
 namespace {
 
+// Files to watch, with nothing seen of them by a run.
+std::vector<FileToWatch> files(std::initializer_list<const char*> paths) {
+  std::vector<FileToWatch> list;
+  for (const char* path : paths) list.push_back({path, {}, 0});
+  return list;
+}
+
 class Watched : public test::ScratchTest {
  protected:
   void SetUp() override {
@@ -38,7 +45,7 @@ class Watched : public test::ScratchTest {
   // Watches w/a.bin, w/b.bin and c.bin (missing), whose folders exist.
   void watchThree() {
     std::string error;
-    ASSERT_TRUE(watched_.watch({"w/a.bin", "w/b.bin", "c.bin"}, error)) << error;
+    ASSERT_TRUE(watched_.watch(files({"w/a.bin", "w/b.bin", "c.bin"}), error)) << error;
     ASSERT_FALSE(watched_.polling());
   }
 
@@ -93,7 +100,7 @@ TEST_F(Watched, WaitsForAChangeAndThenForQuiet) {
 // A folder that cannot be watched is said, and its files are polled.
 TEST_F(Watched, PollsWhereAFolderCannotBeWatched) {
   std::string error;
-  EXPECT_FALSE(watched_.watch({"w/a.bin", "gone/x.bin"}, error));
+  EXPECT_FALSE(watched_.watch(files({"w/a.bin", "gone/x.bin"}), error));
   EXPECT_NE(error.find("'gone'"), std::string::npos) << error;
   EXPECT_TRUE(watched_.polling());
   std::thread maker([] {
@@ -105,23 +112,37 @@ TEST_F(Watched, PollsWhereAFolderCannotBeWatched) {
   maker.join();
 }
 
-// A file written while the last run read its files, before it was watched,
-// is a change; one dated ahead of the clock is not (it would rebuild for
-// ever).
-TEST_F(Watched, KnowsWhatWasWrittenDuringTheRun) {
+// A file changed while the last run read its files, before it was watched,
+// is a change: written, or replaced by a copy that keeps an older time of
+// writing (cp -p, tar, rsync -t), or by another file. One dated ahead of the
+// clock is not (it would rebuild for ever).
+TEST_F(Watched, KnowsWhatChangedDuringTheRun) {
   const std::int64_t runStart = platform::stampClockNow();
   std::string error;
-  ASSERT_TRUE(watched_.watch({"w/a.bin"}, error)) << error;
-  EXPECT_EQ(watched_.writtenSince(runStart), nullptr);
+  ASSERT_TRUE(watched_.watch(files({"w/a.bin"}), error)) << error;
+  EXPECT_EQ(watched_.changedSince(runStart), nullptr);
 
   fs::last_write_time("w/b.bin", fs::file_time_type::clock::now() + hours(1));
   const std::int64_t laterStart = platform::stampClockNow();
   std::this_thread::sleep_for(milliseconds(20));
   test::writeFile("w/a.bin", "written during the run");
-  ASSERT_TRUE(watched_.watch({"w/b.bin", "w/a.bin"}, error)) << error;
-  const std::string* written = watched_.writtenSince(laterStart);
+  ASSERT_TRUE(watched_.watch(files({"w/b.bin", "w/a.bin"}), error)) << error;
+  const std::string* written = watched_.changedSince(laterStart);
   ASSERT_NE(written, nullptr);
   EXPECT_EQ(*written, "w/a.bin");
+
+  // Replaced by a copy dated a day back, after the run opened it.
+  const platform::FileStamp opened = platform::stampOf("w/other.bin");
+  const std::int64_t copyStart = platform::stampClockNow();
+  std::this_thread::sleep_for(milliseconds(20));
+  test::writeFile("w/other.new", "a copy of another");
+  fs::last_write_time("w/other.new", fs::file_time_type::clock::now() - hours(24));
+  fs::rename("w/other.new", "w/other.bin");
+  const FileToWatch seen{"w/other.bin", {opened.device, opened.node, true}, opened.size};
+  ASSERT_TRUE(watched_.watch({seen}, error)) << error;
+  const std::string* copied = watched_.changedSince(copyStart);
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(*copied, "w/other.bin");
 }
 
 // Keeping the last good pack (--keep-on-error, and every run of --watch):

@@ -22,7 +22,7 @@
 #include "chunkfile/format.h"
 #include "chunkfile/record_reader.h"
 #include "display_text.h"
-#include "html_page.h"
+#include "html/page.h"
 #include "listing.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "chunkfile/record_reader.h"
 #include "extract.h"
-#include "html_output.h"
+#include "html/output.h"
 #include "listing.h"
 #include "options.h"
 #include "platform/file.h"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "preview_budget.h"
+#include "html/preview_budget.h"
 
 struct Options {
   enum class Mode { List, Json, Html, Verify, Extract, Help, Version };

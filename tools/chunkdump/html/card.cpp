@@ -1,4 +1,4 @@
-#include "html_card.h"
+#include "html/card.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "display_text.h"
-#include "embedding.h"
-#include "html_text.h"
-#include "preview.h"
+#include "html/embedding.h"
+#include "html/preview.h"
+#include "html/text.h"
 
 using chunkfile::Record;
 using chunkfile::RecordKind;

@@ -1,4 +1,4 @@
-#include "sha256.h"
+#include "html/sha256.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "base64.h"
 #include "display_text.h"
-#include "sha256.h"
+#include "html/base64.h"
+#include "html/sha256.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "chunkfile/record_reader.h"
-#include "preview_budget.h"
+#include "html/preview_budget.h"
 
 // The card's element is <article class="card"> with the marks tools and
 // tests read: data-index, data-kind ("picture", "wave" or "data"), data-id

@@ -1,4 +1,4 @@
-#include "html_text.h"
+#include "html/text.h"
 
 #include "display_text.h"
 

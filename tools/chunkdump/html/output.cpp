@@ -1,4 +1,4 @@
-#include "html_output.h"
+#include "html/output.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -7,7 +7,7 @@
 #include <functional>
 #include <system_error>
 
-#include "html_page.h"
+#include "html/page.h"
 #include "report.h"
 
 namespace fs = std::filesystem;

@@ -1,17 +1,14 @@
-#include "page_assets.h"
-
-// Draws and plays the embedded payloads, each when its card comes near the
-// screen, so that a page of thousands of records opens at once. Every
-// setting comes decided from chunkdump with the payload, in the page's JSON
-// block of payloads by record index; the script only applies it, and builds every element and text
-// through the DOM (never markup), so nothing from the file is ever parsed as HTML.
+// chunkdump --html: draws and plays the embedded payloads, each when its
+// card comes near the screen, so that a page of thousands of records opens
+// at once. Every setting comes decided from chunkdump with the payload, in
+// the page's JSON block of payloads by record index; the script only
+// applies it, and builds every element and text through the DOM (never
+// markup), so nothing from the file is ever parsed as HTML.
 //
 // What it drew is left in the page for tools and tests: a sprite's canvas
 // carries data-alpha-counts ("0:156 255:100", read back from the canvas),
 // an audio element data-volume (read back from the element), and the card
 // data-preview "shown" or "failed".
-std::string_view pageScript() {
-  return R"js(
 "use strict";
 (() => {
   const bytesOf = (base64) => {
@@ -146,5 +143,3 @@ std::string_view pageScript() {
     else observer.observe(card);
   }
 })();
-)js";
-}

@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "chunkfile/record_reader.h"
-#include "preview_budget.h"
+#include "html/preview_budget.h"
 
 // Takes the page piece by piece, so that it need not be whole in memory.
 using PageSink = std::function<void(std::string_view)>;

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "base64.h"
-#include "html_page.h"
+#include "display_text.h"
+#include "html/base64.h"
+#include "html/page.h"
+#include "html/preview.h"
+#include "html/preview_budget.h"
+#include "html/text.h"
 #include "html_test_support.h"
-#include "html_text.h"
 #include "options.h"
-#include "preview.h"
-#include "preview_budget.h"
-#include "sha256.h"
 #include "test_support.h"
 
 namespace {
@@ -62,11 +62,6 @@ std::string cardField(const std::string& html, std::size_t index, const std::str
   const std::size_t card =
       html.find("<article class=\"card\" data-index=\"" + std::to_string(index) + "\"");
   return between(html, "<dt>" + name + "</dt><dd>", "</dd>", card);
-}
-
-std::string sha256Source(std::string_view text) {
-  const Sha256Digest digest = sha256(text);
-  return "'sha256-" + base64({reinterpret_cast<const char*>(digest.data()), digest.size()}) + "'";
 }
 
 const std::string kSprite = test::bmpFile(2, {0xff8000, 0x0080ff, 0x000000, 0xffffff});
@@ -135,8 +130,33 @@ TEST(HtmlPage, EmbedsEachMediaPayloadWithItsSettingsAsJson) {
   EXPECT_LT(page.html.find("</main>"), page.html.find("id=\"payloads\""));
 }
 
+// A policy source 'sha256-BASE64' as the digest's hex digits, decoded here
+// rather than with the page's own Base64; "" when it is no such source.
+std::string digestOfSource(std::string_view source) {
+  constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  if (!source.starts_with("'sha256-") || !source.ends_with("'")) return "";
+  source = source.substr(8, source.size() - 9);
+  std::string bytes;
+  unsigned bits = 0;
+  int count = 0;
+  for (char c : source) {
+    if (c == '=') break;
+    const std::size_t value = kAlphabet.find(c);
+    if (value == std::string_view::npos) return "";
+    bits = (bits << 6) | static_cast<unsigned>(value);
+    count += 6;
+    if (count >= 8) {
+      count -= 8;
+      bytes.push_back(static_cast<char>((bits >> count) & 0xFF));
+    }
+  }
+  return hexString(bytes);
+}
+
 // The browser runs the inline script and applies the inline style only if
-// the policy names their exact bytes.
+// the policy names their exact bytes: the page holds page.js and page.css
+// as they are, and the policy their digests as CMake computes them.
 TEST(HtmlPage, PolicyAllowsExactlyThePagesOwnScriptAndStyle) {
   const Page page = pageOf(sampleFile());
   const std::string policy =
@@ -144,12 +164,15 @@ TEST(HtmlPage, PolicyAllowsExactlyThePagesOwnScriptAndStyle) {
   const std::size_t pageScript = page.html.rfind("<script>");
   const std::string script = between(page.html, "<script>", "</script>", pageScript);
   const std::string style = between(page.html, "<style>", "</style>");
-  ASSERT_FALSE(script.empty());
-  ASSERT_FALSE(style.empty());
-  EXPECT_EQ(policy, "default-src 'none'; script-src " + sha256Source(script) + "; style-src " +
-                        sha256Source(style) +
-                        "; media-src blob:; base-uri 'none'; form-action 'none'");
-  EXPECT_EQ(policy, pageSecurityPolicy());
+  EXPECT_EQ(script, test::readFile(CHUNKDUMP_HTML_DIR "/page.js"));
+  EXPECT_EQ(style, test::readFile(CHUNKDUMP_HTML_DIR "/page.css"));
+
+  const std::string scriptSource = between(policy, "script-src ", ";");
+  const std::string styleSource = between(policy, "style-src ", ";");
+  EXPECT_EQ(digestOfSource(scriptSource), CHUNKDUMP_PAGE_SCRIPT_SHA256);
+  EXPECT_EQ(digestOfSource(styleSource), CHUNKDUMP_PAGE_STYLE_SHA256);
+  EXPECT_EQ(policy, "default-src 'none'; script-src " + scriptSource + "; style-src " +
+                        styleSource + "; media-src blob:; base-uri 'none'; form-action 'none'");
   // Nothing in the script or the style could end its element early.
   for (const std::string& text : {script, style}) {
     EXPECT_EQ(text.find("</"), std::string::npos);

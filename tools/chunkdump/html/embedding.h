@@ -5,7 +5,7 @@
 #include <string>
 
 #include "chunkfile/record_reader.h"
-#include "preview_budget.h"
+#include "html/preview_budget.h"
 
 enum class Embedding {
   Embedded,   // a BMP picture or a WAV sound, within the limits

@@ -1,4 +1,4 @@
-#include "preview.h"
+#include "html/preview.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "embedding.h"
+#include "html/embedding.h"
 
 #include <string_view>
 
-#include "base64.h"
 #include "display_text.h"
-#include "preview.h"
+#include "html/base64.h"
+#include "html/preview.h"
 
 using chunkfile::RecordKind;
 

@@ -1,12 +1,12 @@
-#include "html_page.h"
+#include "html/page.h"
 
-#include "base64.h"
 #include "display_text.h"
-#include "embedding.h"
-#include "html_card.h"
-#include "html_text.h"
-#include "page_assets.h"
-#include "sha256.h"
+#include "html/base64.h"
+#include "html/card.h"
+#include "html/embedding.h"
+#include "html/page_assets.h"
+#include "html/sha256.h"
+#include "html/text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "preview_budget.h"
+#include "html/preview_budget.h"
 
 bool PreviewBudget::take(std::uint64_t size, std::string& why) {
   if (size > limits_.eachPayload) {

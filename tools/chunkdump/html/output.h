@@ -6,7 +6,7 @@
 
 #include "chunkfile/record_reader.h"
 #include "cli/console.h"
-#include "preview_budget.h"
+#include "html/preview_budget.h"
 
 // Writes the page of the chunk file `name` to standard output, or to the
 // file `pagePath` when it is not empty (replacing it). A damaged chunk file

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -176,5 +177,19 @@ bool writeAll(const File& file, const ConstBuffer* pieces, std::size_t count, st
 
 // Cuts the file to `size` bytes and sets the write position there.
 bool truncateTo(const File& file, std::uint64_t size, std::string& error);
+
+}  // namespace platform
+
+namespace platform {
+
+// Creates the file `parts` names below the folder `root`: each part but the
+// last is a folder inside the one before it, created when missing, and the
+// last is the file's name. No part is ever a link followed: a link, or a
+// file where a folder should be, fails with the part it is. The file is
+// created new, failing with `exists` set when something has its name, unless
+// `replace`, which first removes a file (or link) there. `root` is taken as
+// it is, links and all: it is the user's own choice.
+bool createFileBelow(const std::string& root, const std::vector<std::string>& parts, bool replace,
+                     File& file, bool& exists, std::string& error);
 
 }  // namespace platform

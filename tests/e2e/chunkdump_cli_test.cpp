@@ -294,6 +294,86 @@ TEST_F(Chunkdump, ExtractStaysInsideItsFolder) {
   EXPECT_FALSE(fs::exists(dir() / "victim"));
 }
 
+// --tree: each payload where its path says, below the folder; duplicates
+// numbered; a path that would leave the folder gives the flat name instead.
+TEST_F(Chunkdump, ExtractTreeRestoresTheFoldersOfThePaths) {
+  const std::string file =
+      "CHNK" + recordHead("hero", "sprites\\hero.bmp", 0, 1) + "h" +
+      recordHead("hero2", "sprites\\hero.bmp", 0, 2) + "h2" +
+      recordHead("jump", "sounds/fx\\jump.wav", 0, 1) + "j" +
+      recordHead("up", "..\\..\\evil.sh", 0, 1) + "!" + recordHead("abs", "/etc/x", 0, 1) + "/" +
+      recordHead("drive", "C:\\x.bmp", 0, 1) + "c" + recordHead("none", "", 0, 1) + "n";
+  write("pack.chk", file);
+  const auto before = namesIn(dir());
+  auto r = run({"--extract", "out", "--tree", "pack.chk"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string out = (fs::path("out") / "sprites").string();
+  EXPECT_EQ(r.out, shown(out.c_str(), "hero.bmp") + ": 1 bytes\n" +
+                       shown(out.c_str(), "hero-2.bmp") + ": 2 bytes\n" +
+                       (fs::path("out") / "sounds" / "fx" / "jump.wav").string() + ": 1 bytes\n" +
+                       shown("out", "0003-up.sh") +
+                       ": 1 bytes (its path leaves the folder: named by its index)\n" +
+                       shown("out", "0004-abs") +
+                       ": 1 bytes (its path leaves the folder: named by its index)\n" +
+                       shown("out", "0005-drive.bmp") +
+                       ": 1 bytes (its path leaves the folder: named by its index)\n" +
+                       shown("out", "0006-none") + ": 1 bytes (no path: named by its index)\n" +
+                       "7 of 7 payloads written into out\n");
+  EXPECT_EQ(read("out/sprites/hero.bmp"), "h");
+  EXPECT_EQ(read("out/sprites/hero-2.bmp"), "h2");
+  EXPECT_EQ(read("out/sounds/fx/jump.wav"), "j");
+  EXPECT_EQ(namesIn(dir() / "out"),
+            (std::set<std::string>{"sprites", "sounds", "0003-up.sh", "0004-abs", "0005-drive.bmp",
+                                   "0006-none"}));
+  auto withOut = before;
+  withOut.insert("out");
+  EXPECT_EQ(namesIn(dir()), withOut);
+
+  // Again: nothing is overwritten, each file reported, unless --force.
+  write("out/sprites/hero-2.bmp", "mine");
+  auto again = run({"--tree", "--extract=out", "pack.chk"});
+  EXPECT_EQ(again.status, 1);
+  EXPECT_EQ(again.out, "0 of 7 payloads written into out\n");
+  EXPECT_NE(again.err.find("chunkdump: error: " + shown(out.c_str(), "hero-2.bmp") +
+                           ": exists; not overwritten (--force replaces it)\n"),
+            std::string::npos)
+      << again.err;
+  EXPECT_EQ(read("out/sprites/hero-2.bmp"), "mine");
+  auto forced = run({"--extract", "out", "--tree", "--force", "pack.chk"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(read("out/sprites/hero-2.bmp"), "h2");
+}
+
+#ifndef _WIN32
+// A link planted in the tree, as a folder or as a file, is never followed:
+// what it points to outside stays as it was, with or without --force.
+TEST_F(Chunkdump, ExtractTreeFollowsNoLink) {
+  write("pack.chk", "CHNK" + recordHead("a", "sprites\\hero.bmp", 0, 1) + "h" +
+                        recordHead("b", "top.bmp", 0, 1) + "t");
+  fs::create_directories("outside");
+  write("outside/top.bmp", "theirs");
+  fs::create_directories("out");
+  fs::create_directory_symlink(dir() / "outside", "out/sprites");
+  fs::create_symlink(dir() / "outside/top.bmp", "out/top.bmp");
+  for (const char* force : {"", "--force"}) {
+    std::vector<std::string> args = {"--extract", "out", "--tree", "pack.chk"};
+    if (*force != '\0') args.emplace_back(force);
+    auto r = run(args);
+    EXPECT_EQ(r.status, 1) << force;
+    EXPECT_NE(r.err.find("chunkdump: error: " + shown("out/sprites", "hero.bmp") +
+                         ": sprites: a link or a file, not a folder\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(namesIn(dir() / "outside"), std::set<std::string>{"top.bmp"});
+    EXPECT_EQ(read("outside/top.bmp"), "theirs");
+  }
+  // --force replaced the link itself with the payload.
+  EXPECT_FALSE(fs::is_symlink("out/top.bmp"));
+  EXPECT_EQ(read("out/top.bmp"), "t");
+}
+#endif
+
 // The page goes to standard output, or to the file -o names; a damaged file
 // gets its page and the listing's error. The chunk file itself is never
 // written over.
@@ -360,7 +440,7 @@ TEST_F(Chunkdump, HelpVersionAndUsageErrors) {
       "usage: chunkdump [--json] FILE\n"
       "       chunkdump --html [-o PAGE] [--preview-limit SIZE] [--page-limit SIZE] FILE\n"
       "       chunkdump --verify FILE...\n"
-      "       chunkdump --extract DIR [--force] FILE\n";
+      "       chunkdump --extract DIR [--tree] [--force] FILE\n";
   struct Case {
     std::vector<std::string> args;
     std::string error;
@@ -374,6 +454,7 @@ TEST_F(Chunkdump, HelpVersionAndUsageErrors) {
       {{"a.chk", "--extract"}, "--extract needs a folder"},
       {{"--extract=", "a.chk"}, "--extract needs a folder"},
       {{"--force", "a.chk"}, "--force only goes with --extract"},
+      {{"--tree", "--html", "a.chk"}, "--tree only goes with --extract"},
       {{"--html", "--json", "a.chk"}, "--html and --json cannot be used together"},
       {{"-o", "page.html", "a.chk"}, "-o, --preview-limit and --page-limit only go with --html"},
       {{"--json", "--page-limit=1M", "a.chk"},

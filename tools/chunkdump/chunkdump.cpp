@@ -83,7 +83,8 @@ int runChunkdump(int argc, const char* const* argv, Console& console) {
     case Options::Mode::Html:
       return writeHtml(console, name, file.bytes(), options.pagePath, options.limits);
     case Options::Mode::Extract:
-      return extractRecords(console, name, file.bytes(), options.extractDir, options.force);
+      return extractRecords(console, name, file.bytes(),
+                            {options.extractDir, options.force, options.tree});
     default: return listRecords(console, name, file.bytes());
   }
 }

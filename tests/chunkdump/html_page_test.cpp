@@ -22,7 +22,9 @@
 namespace {
 
 using test::attribute;
+using test::cardsOf;
 using test::dataRecord;
+using test::member;
 using test::openTags;
 using test::pictureRecord;
 using test::waveRecord;
@@ -57,11 +59,15 @@ std::string between(const std::string& text, const std::string& open, const std:
   return text.substr(start + open.size(), end - start - open.size());
 }
 
-// The field `name` of the card with `index`, as the page's <dd> holds it.
+// The field `name` of the card with `index`.
 std::string cardField(const std::string& html, std::size_t index, const std::string& name) {
-  const std::size_t card =
-      html.find("<article class=\"card\" data-index=\"" + std::to_string(index) + "\"");
-  return between(html, "<dt>" + name + "</dt><dd>", "</dd>", card);
+  const auto cards = test::cardsOf(html);
+  return index < cards.size() ? test::cardField(cards[index], name) : "";
+}
+
+// The block of embedded payloads.
+std::string payloadBlock(const std::string& html) {
+  return between(html, "<script type=\"text/plain\" id=\"payloads\">", "</script>");
 }
 
 const std::string kSprite = test::bmpFile(2, {0xff8000, 0x0080ff, 0x000000, 0xffffff});
@@ -85,49 +91,72 @@ TEST(HtmlText, EscapesForContentAttributesAndScriptBlocks) {
             "{\"a\":\"\\u003c/script>\\u003c!--\\u003c\"}");
 }
 
-TEST(HtmlPage, SummaryAndOneMarkedCardPerRecordInOrder) {
+TEST(HtmlPage, SummaryAndOneCardPerRecordInOrder) {
   const Page page = pageOf(sampleFile());
   EXPECT_TRUE(page.wellFormed);
   const auto summary = openTags(page.html, "header");
   ASSERT_EQ(summary.size(), 1U);
   EXPECT_EQ(attribute(summary[0], "data-records"), "3");
   EXPECT_EQ(attribute(summary[0], "data-status"), "ok");
-  const auto cards = openTags(page.html, "article");
+  const auto cards = cardsOf(page.html);
   ASSERT_EQ(cards.size(), 3U);
   const char* kinds[] = {"picture", "wave", "data"};
   const char* ids[] = {"hero", "jump", "level"};
+  const char* formats[] = {"BMP", "WAV", ""};
   const char* previews[] = {"pending", "pending", "bytes"};
   for (std::size_t i = 0; i < cards.size(); ++i) {
-    EXPECT_EQ(attribute(cards[i], "data-index"), std::to_string(i));
-    EXPECT_EQ(attribute(cards[i], "data-kind"), kinds[i]);
-    EXPECT_EQ(attribute(cards[i], "data-id"), ids[i]);
-    EXPECT_EQ(attribute(cards[i], "data-preview"), previews[i]);
+    EXPECT_EQ(member(cards[i], "index"), std::to_string(i));
+    EXPECT_EQ(member(cards[i], "kind"), kinds[i]);
+    EXPECT_EQ(member(cards[i], "id"), ids[i]);
+    EXPECT_EQ(member(cards[i], "format"), formats[i]);
+    EXPECT_EQ(member(cards[i], "preview"), previews[i]);
+    EXPECT_EQ(member(cards[i], "marks"), "[]");
   }
+  EXPECT_EQ(member(cards[0], "path"), "art\\hero.bmp");
   EXPECT_EQ(cardField(page.html, 0, "offset"), "4");
-  EXPECT_EQ(cardField(page.html, 0, "path"), "<span class=\"text\">art\\hero.bmp</span>");
+  EXPECT_EQ(cardField(page.html, 0, "path"), "art\\hero.bmp");
+  EXPECT_NE(cards[0].find("[\"path\",\"art\\\\hero.bmp\",\"text\"]"), std::string::npos);
   EXPECT_EQ(cardField(page.html, 0, "size"), std::to_string(kSprite.size()) + " bytes");
+  EXPECT_EQ(cardField(page.html, 1, "sound"), "0.010 s, 8000 Hz, mono, 8-bit PCM");
   EXPECT_EQ(cardField(page.html, 2, "size"), "6 bytes");
   EXPECT_NE(page.html.find("<dt>records</dt><dd>3</dd>"), std::string::npos);
   EXPECT_NE(page.html.find("<dt>payload bytes</dt><dd>" +
                            std::to_string(kSprite.size() + kSound.size() + 6) + "</dd>"),
             std::string::npos);
+  // The summary by kind, each kind a button that fills the search box.
+  EXPECT_NE(page.html.find("<tr data-kind=\"picture\"><th><button type=\"button\" "
+                           "data-filter=\"picture\">picture</button></th><td>1</td><td>" +
+                           std::to_string(kSprite.size()) + " bytes</td><td>BMP 1</td></tr>"),
+            std::string::npos);
+  EXPECT_NE(page.html.find("<td>binary 1</td>"), std::string::npos);
+  EXPECT_EQ(openTags(page.html, "input").size(), 2U);  // the search box and "only marked"
+  // The script makes the cards.
+  EXPECT_EQ(between(page.html, "<main", "</main>"), " class=\"cards\" id=\"cards\">");
   // The page goes out a card at a time, not as one piece.
   EXPECT_GE(page.pieces, 5U);
 }
 
-// What the script is handed: the decided settings and the payload itself,
-// by record index, in one block for the whole page.
-TEST(HtmlPage, EmbedsEachMediaPayloadWithItsSettingsAsJson) {
+// What the script is handed: the decided settings with each card, the
+// payloads one after another in one block for the whole page.
+TEST(HtmlPage, EmbedsEachMediaPayloadWithItsSettings) {
   const Page page = pageOf(sampleFile());
   const auto blocks = openTags(page.html, "script");
-  ASSERT_EQ(blocks.size(), 2U);  // the payloads and the page's own script
-  EXPECT_EQ(between(page.html, "<script type=\"application/json\" id=\"payloads\">", "</script>"),
-            "{\n\"0\":{\"colorKey\":[255,128,0],\"opacity\":0.5,\"blend\":\"plus-lighter\","
-            "\"payload\":\"" +
-                base64(kSprite) +
-                "\"},\n\"1\":{\"volume\":0.8,\"pan\":-0.25,\"loop\":true,\"payload\":\"" +
-                base64(kSound) + "\"}\n}");
-  EXPECT_LT(page.html.find("</main>"), page.html.find("id=\"payloads\""));
+  ASSERT_EQ(blocks.size(), 3U);  // the records, the payloads and the page's own script
+  const auto cards = cardsOf(page.html);
+  ASSERT_EQ(cards.size(), 3U);
+  const std::string sprite = base64(kSprite);
+  const std::string sound = base64(kSound);
+  EXPECT_EQ(member(cards[0], "draw"),
+            "{\"type\":\"image/bmp\",\"colorKey\":[255,128,0],\"opacity\":0.5,"
+            "\"blend\":\"plus-lighter\"}");
+  EXPECT_EQ(member(cards[0], "payload"), "[0," + std::to_string(sprite.size()) + "]");
+  EXPECT_EQ(member(cards[1], "play"),
+            "{\"type\":\"audio/wav\",\"volume\":0.8,\"pan\":-0.25,\"loop\":true}");
+  EXPECT_EQ(member(cards[1], "payload"),
+            "[" + std::to_string(sprite.size()) + "," + std::to_string(sound.size()) + "]");
+  EXPECT_EQ(member(cards[2], "payload"), "");
+  EXPECT_EQ(payloadBlock(page.html), sprite + sound);
+  EXPECT_LT(page.html.find("</main>"), page.html.find("id=\"records\""));
 }
 
 // A policy source 'sha256-BASE64' as the digest's hex digits, decoded here
@@ -202,7 +231,7 @@ TEST(HtmlPage, HostileTextsLeaveTheMarkupAsItIs) {
     tame += pictureRecord(same, same, {kAllFlags, 0, 1, 0, 0}, "BM" + same);
     file += dataRecord(text, text, text);
     tame += dataRecord(same, same, same);
-    file += pictureRecord(text, text, {}, text);  // not a BMP: shown as hex and text
+    file += pictureRecord(text, text, {}, text);  // no picture: shown as hex and text
     tame += pictureRecord(same, same, {}, same);
   }
   const Page page = pageOf(file);
@@ -210,22 +239,21 @@ TEST(HtmlPage, HostileTextsLeaveTheMarkupAsItIs) {
   EXPECT_EQ(page.html.find("<img"), std::string::npos);
   EXPECT_EQ(page.html.find("<svg"), std::string::npos);
   EXPECT_EQ(page.html.find("<!--"), std::string::npos);
-  EXPECT_EQ(test::occurrences(page.html, "<script"), 2U);
+  EXPECT_EQ(test::occurrences(page.html, "<script"), 3U);
   EXPECT_EQ(test::occurrences(page.html, "\"payload\":"), std::size(hostile));
 
-  const auto cards = openTags(page.html, "article");
+  // In the block of records no '<' is left, and each text reads back whole.
+  const std::string records = between(page.html, "id=\"records\">", "</script>");
+  EXPECT_EQ(records.find('<'), std::string::npos);
+  const auto cards = cardsOf(page.html);
   ASSERT_EQ(cards.size(), 3 * std::size(hostile));
-  EXPECT_EQ(attribute(cards[0], "data-id"), "&lt;img src=x onerror=alert(1)&gt;");
-  EXPECT_EQ(attribute(cards[6], "data-id"), "&quot; onmouseover=&quot;alert(1)");
-  EXPECT_EQ(attribute(cards[9], "data-id"), "&#39; autofocus onfocus=&#39;alert(1)");
-  EXPECT_EQ(attribute(cards[15], "data-id"), "&amp;lt;b&amp;gt;\\xff\\xfe&lt;");
-  EXPECT_NE(
-      page.html.find("<h2><span class=\"index\">#3</span> <span class=\"kind\">picture</span> "
-                     "<span class=\"text\">&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;"
-                     "</span></h2>"),
-      std::string::npos);
-  // The hex dump's text column escapes what it shows.
-  EXPECT_NE(page.html.find("|&lt;/script&gt;&lt;script|"), std::string::npos);
+  EXPECT_EQ(member(cards[0], "id"), hostile[0]);
+  EXPECT_EQ(member(cards[3], "path"), hostile[1]);
+  EXPECT_EQ(member(cards[6], "id"), hostile[2]);
+  EXPECT_EQ(member(cards[9], "id"), hostile[3]);
+  EXPECT_EQ(member(cards[15], "id"), "&lt;b&gt;\\xff\\xfe<");
+  // The hex dump's text column holds the bytes as they are, for the DOM.
+  EXPECT_NE(member(cards[4], "hex").find("|</script><script|"), std::string::npos);
 }
 
 TEST(HtmlPage, DamagedFileShowsTheRecordsBeforeTheDamageThenTheError) {
@@ -239,11 +267,11 @@ TEST(HtmlPage, DamagedFileShowsTheRecordsBeforeTheDamageThenTheError) {
   EXPECT_EQ(attribute(summary[0], "data-records"), "2");
   EXPECT_EQ(attribute(summary[0], "data-status"), "damaged");
   EXPECT_NE(page.html.find("damaged: record 2 at offset 535: unknown kind 7"), std::string::npos);
-  EXPECT_EQ(openTags(page.html, "article").size(), 2U);
+  EXPECT_EQ(cardsOf(page.html).size(), 2U);
   const auto damage = openTags(page.html, "section");
   ASSERT_EQ(damage.size(), 2U);  // the legend, then the damage
   EXPECT_EQ(damage[1], "<section class=\"damage\" data-record=\"2\" data-offset=\"535\">");
-  EXPECT_LT(page.html.find("data-index=\"1\""), page.html.find("class=\"damage\""));
+  EXPECT_LT(page.html.find("</main>"), page.html.find("class=\"damage\""));
 
   const Page notChunk = pageOf("GIF89a");
   EXPECT_FALSE(notChunk.wellFormed);
@@ -254,31 +282,69 @@ TEST(HtmlPage, DamagedFileShowsTheRecordsBeforeTheDamageThenTheError) {
 TEST(HtmlPage, ShowsTheFirstBytesOfDataAndOfWhatTheBrowserIsNotGiven) {
   std::string bytes(300, '\0');
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i);
+  const std::string unknown = "\x01\x02" + std::string(106, 'p');
   const Page page =
       pageOf("CHNK" + dataRecord("d", "", bytes) + dataRecord("e", "", "") +
-             pictureRecord("png", "a.png", {}, "\x89PNG\r\n\x1a\n" + std::string(100, 'p')) +
-             waveRecord("ogg", "a.ogg", {}, "OggS") + waveRecord("riff", "", {}, "RIFF1234AVI "));
-  const auto cards = openTags(page.html, "article");
-  ASSERT_EQ(cards.size(), 5U);
-  const char* previews[] = {"bytes", "bytes", "not-bmp", "not-wav", "not-wav"};
+             pictureRecord("tga", "art\\a.TGA", {}, std::string(20, '\0')) +
+             pictureRecord("dds", "a.dds", {}, "DDS |...") + pictureRecord("odd", "", {}, unknown) +
+             waveRecord("ogg", "a.ogg", {}, "OggS") + waveRecord("riff", "", {}, "RIFF1234AVI ") +
+             pictureRecord("wav", "", {}, kSound));
+  const auto cards = cardsOf(page.html);
+  ASSERT_EQ(cards.size(), 8U);
+  const char* previews[] = {"bytes",   "bytes",   "not-decodable", "not-decodable",
+                            "unknown", "pending", "unknown",       "unknown"};
+  const char* formats[] = {"", "", "TGA", "DDS", "", "OGG", "", "WAV"};
   for (std::size_t i = 0; i < cards.size(); ++i) {
-    EXPECT_EQ(attribute(cards[i], "data-preview"), previews[i]) << i;
+    EXPECT_EQ(member(cards[i], "preview"), previews[i]) << i;
+    EXPECT_EQ(member(cards[i], "format"), formats[i]) << i;
   }
-  EXPECT_NE(
-      page.html.find("<pre class=\"hex\">00000000  00 01 02 03 04 05 06 07  08 09 0a 0b 0c 0d "
-                     "0e 0f  |................|\n"),
-      std::string::npos);
-  EXPECT_NE(page.html.find("000000f0  f0 f1 f2 f3 f4 f5 f6 f7  f8 f9 fa fb fc fd fe ff  "
-                           "|................|\n</pre><p class=\"note\">The first 256 of 300 "
-                           "bytes.</p>"),
+  const std::string hex = member(cards[0], "hex");
+  EXPECT_EQ(hex.rfind("00000000  00 01 02 03 04 05 06 07  08 09 0a 0b 0c 0d 0e 0f  "
+                      "|................|\n",
+                      0),
+            0U);
+  EXPECT_NE(hex.find("000000f0  f0 f1 f2 f3 f4 f5 f6 f7  f8 f9 fa fb fc fd fe ff  "
+                     "|................|\n"),
             std::string::npos);
-  EXPECT_NE(page.html.find("<p class=\"note\">No bytes.</p>"), std::string::npos);
-  EXPECT_NE(page.html.find("|.PNG....pppppppp|"), std::string::npos);
-  // A picture that is not a BMP shows its first 64 bytes.
-  EXPECT_NE(page.html.find("00000030  70 70 70"), std::string::npos);
-  EXPECT_EQ(page.html.find("00000040  70"), std::string::npos);
-  EXPECT_NE(page.html.find("The first 64 of 108 bytes."), std::string::npos);
-  EXPECT_EQ(test::occurrences(page.html, "\"payload\":"), 0U);
+  EXPECT_EQ(hex.find("00000100"), std::string::npos);
+  EXPECT_EQ(member(cards[0], "hexNote"), "The first 256 of 300 bytes.");
+  EXPECT_EQ(member(cards[1], "note"), "No bytes.");
+  // A format the browser cannot decode says so in one line, without bytes.
+  EXPECT_EQ(member(cards[2], "note"),
+            "A TGA file: browsers cannot decode this format, so it is not drawn.");
+  EXPECT_EQ(member(cards[2], "hex"), "");
+  // A picture in no known format shows its first 64 bytes.
+  EXPECT_NE(member(cards[4], "hex").find("00000030  70 70 70"), std::string::npos);
+  EXPECT_EQ(member(cards[4], "hex").find("00000040"), std::string::npos);
+  EXPECT_EQ(member(cards[4], "hexNote"), "The first 64 of 108 bytes.");
+  EXPECT_EQ(test::occurrences(page.html, "\"payload\":"), 1U);  // the OGG sound
+}
+
+// Data records that are UTF-8 text show it, JSON laid out, with the bytes
+// in hex beside it; text that is long shows its start.
+TEST(HtmlPage, ShowsTextAndJsonBesideTheirBytes) {
+  const std::string json = "{\"a\": [1, 12345678901234567890], \"a\": \"</b>\"}";
+  const std::string longText = std::string(70000, 'x') + "\xc3\xa9";
+  const std::string cut = std::string(65535, 'x') + "\xc3\xa9";
+  const Page page = pageOf(
+      "CHNK" + dataRecord("j", "a.json", json) + dataRecord("t", "a.glsl", "void main() {}\n") +
+      dataRecord("l", "", longText) + dataRecord("c", "", cut) + dataRecord("b", "", "a\x01b"));
+  const auto cards = cardsOf(page.html);
+  ASSERT_EQ(cards.size(), 5U);
+  EXPECT_EQ(member(cards[0], "preview"), "text");
+  EXPECT_EQ(member(cards[0], "format"), "JSON");
+  EXPECT_EQ(member(cards[0], "json"), "true");
+  EXPECT_EQ(member(cards[0], "text"),
+            "{\n  \"a\": [\n    1,\n    12345678901234567890\n  ],\n  \"a\": \"</b>\"\n}");
+  EXPECT_EQ(member(cards[0], "hex").rfind("00000000  7b 22 61 22", 0), 0U);
+  EXPECT_EQ(member(cards[1], "format"), "text");
+  EXPECT_EQ(member(cards[1], "text"), "void main() {}\n");
+  EXPECT_EQ(member(cards[2], "textNote"), "The first 65536 of 70002 bytes.");
+  EXPECT_EQ(member(cards[2], "text").size(), 65536U);
+  // Cut where a character starts, never inside one.
+  EXPECT_EQ(member(cards[3], "textNote"), "The first 65535 of 65537 bytes.");
+  EXPECT_EQ(member(cards[4], "preview"), "bytes");
+  EXPECT_NE(page.html.find("<td>JSON 1, binary 1, text 3</td>"), std::string::npos);
 }
 
 struct WordsCase {
@@ -397,22 +463,25 @@ TEST(HtmlPage, PayloadsOverTheLimitsAreNotEmbedded) {
   const Page page = pageOf("CHNK" + waveRecord("a", "", {}, kSound) + waveRecord("b", "", {}, big) +
                                waveRecord("c", "", {}, kSound) + waveRecord("d", "", {}, kSound),
                            {kSound.size() + 10, 2 * kSound.size() + 10});
-  const auto cards = openTags(page.html, "article");
+  const auto cards = cardsOf(page.html);
   ASSERT_EQ(cards.size(), 4U);
   const char* previews[] = {"pending", "not-embedded", "pending", "not-embedded"};
   for (std::size_t i = 0; i < cards.size(); ++i) {
-    EXPECT_EQ(attribute(cards[i], "data-preview"), previews[i]) << i;
+    EXPECT_EQ(member(cards[i], "preview"), previews[i]) << i;
   }
-  EXPECT_EQ(test::occurrences(page.html, "\"payload\":"), 2U);
-  EXPECT_NE(page.html.find("\n\"0\":{"), std::string::npos);
-  EXPECT_NE(page.html.find(",\n\"2\":{"), std::string::npos);
-  EXPECT_NE(page.html.find("Not embedded: " + std::to_string(big.size()) +
-                           " bytes is more than the preview limit of "),
-            std::string::npos);
+  const std::string sound = base64(kSound);
+  EXPECT_EQ(member(cards[0], "payload"), "[0," + std::to_string(sound.size()) + "]");
+  EXPECT_EQ(member(cards[2], "payload"),
+            "[" + std::to_string(sound.size()) + "," + std::to_string(sound.size()) + "]");
+  EXPECT_EQ(payloadBlock(page.html), sound + sound);
+  EXPECT_EQ(member(cards[1], "note"), "Not embedded: " + std::to_string(big.size()) +
+                                          " bytes is more than the preview limit of " +
+                                          std::to_string(kSound.size() + 10) +
+                                          " bytes for one payload (--preview-limit).");
   EXPECT_NE(page.html.find("2 payloads are not embedded"), std::string::npos);
 
   const Page none = pageOf(sampleFile(), {0, 0});
-  EXPECT_NE(none.html.find("<script type=\"application/json\" id=\"payloads\">{\n}</script>"),
+  EXPECT_NE(none.html.find("<script type=\"text/plain\" id=\"payloads\"></script>"),
             std::string::npos);
 }
 

@@ -1,5 +1,8 @@
 #include "html_test_support.h"
 
+#include <algorithm>
+#include <string>
+
 #include "test_support.h"
 
 namespace test {
@@ -62,6 +65,71 @@ std::string bmpFile(std::size_t width, const std::vector<std::uint32_t>& pixels)
          u32le(0) + rows;
 }
 
+namespace {
+
+std::uint32_t foldBytes(std::string_view bytes, std::uint32_t (*step)(std::uint32_t, unsigned char),
+                        std::uint32_t start) {
+  std::uint32_t value = start;
+  for (char c : bytes) value = step(value, static_cast<unsigned char>(c));
+  return value;
+}
+
+std::uint32_t crcStep(std::uint32_t crc, unsigned char byte) {
+  crc ^= byte;
+  for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+  return crc;
+}
+
+std::string be32(std::uint32_t v) {
+  return {static_cast<char>(v >> 24), static_cast<char>(v >> 16 & 0xFF),
+          static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)};
+}
+
+std::string pngChunk(const std::string& type, const std::string& body) {
+  const std::uint32_t crc = ~foldBytes(type + body, crcStep, 0xFFFFFFFFU);
+  return be32(static_cast<std::uint32_t>(body.size())) + type + body + be32(crc);
+}
+
+// A zlib stream of stored deflate blocks.
+std::string zlibStored(const std::string& data) {
+  std::string out = "\x78\x01";
+  constexpr std::size_t kBlock = 65535;
+  for (std::size_t at = 0; at == 0 || at < data.size(); at += kBlock) {
+    const std::string part = data.substr(at, kBlock);
+    const bool last = at + kBlock >= data.size();
+    const auto n = static_cast<std::uint16_t>(part.size());
+    out += std::string(1, last ? '\x01' : '\x00') + u16le(n) +
+           u16le(static_cast<std::uint16_t>(~n)) + part;
+  }
+  std::uint32_t a = 1;
+  std::uint32_t b = 0;
+  for (char c : data) {
+    a = (a + static_cast<unsigned char>(c)) % 65521;
+    b = (b + a) % 65521;
+  }
+  return out + be32(b << 16 | a);
+}
+
+}  // namespace
+
+std::string pngFile(std::size_t width, const std::vector<std::uint32_t>& pixels) {
+  const std::size_t height = pixels.size() / width;
+  std::string rows;
+  for (std::size_t y = 0; y < height; ++y) {
+    rows.push_back('\0');  // no filter
+    for (std::size_t x = 0; x < width; ++x) {
+      const std::uint32_t rgb = pixels[y * width + x];
+      rows += {static_cast<char>(rgb >> 16 & 0xFF), static_cast<char>(rgb >> 8 & 0xFF),
+               static_cast<char>(rgb & 0xFF)};
+    }
+  }
+  const std::string header = be32(static_cast<std::uint32_t>(width)) +
+                             be32(static_cast<std::uint32_t>(height)) + "\x08\x02" +
+                             std::string(3, '\0');
+  return "\x89PNG\r\n\x1a\n" + pngChunk("IHDR", header) + pngChunk("IDAT", zlibStored(rows)) +
+         pngChunk("IEND", "");
+}
+
 std::string wavFile(std::size_t samples) {
   std::string data;
   for (std::size_t i = 0; i < samples; ++i) data.push_back(i / 8 % 2 == 0 ? '\x40' : '\xc0');
@@ -117,6 +185,92 @@ std::string tagSkeleton(std::string_view page) {
     }
   }
   return skeleton;
+}
+
+std::vector<std::string> cardsOf(std::string_view page) {
+  const std::string_view open = "<script type=\"application/json\" id=\"records\">[\n";
+  const std::size_t start = page.find(open);
+  if (start == std::string_view::npos) return {};
+  std::string_view block = page.substr(start + open.size());
+  block = block.substr(0, block.find("]</script>"));
+  std::vector<std::string> cards;
+  while (!block.empty()) {
+    std::string_view line = block.substr(0, block.find('\n'));
+    block.remove_prefix(std::min(block.size(), line.size() + 1));
+    if (line.ends_with(',')) line.remove_suffix(1);
+    cards.emplace_back(line);
+  }
+  return cards;
+}
+
+namespace {
+
+// The JSON string that starts at `at` (its opening quote), its escapes read;
+// `at` ends past its closing quote.
+std::string jsonText(std::string_view json, std::size_t& at) {
+  std::string text;
+  for (++at; at < json.size() && json[at] != '"'; ++at) {
+    if (json[at] != '\\') {
+      text.push_back(json[at]);
+      continue;
+    }
+    const char escaped = json[++at];
+    switch (escaped) {
+      case 'n': text.push_back('\n'); break;
+      case 't': text.push_back('\t'); break;
+      case 'u': {
+        const unsigned code = std::stoul(std::string(json.substr(at + 1, 4)), nullptr, 16);
+        at += 4;
+        if (code < 0x80) {
+          text.push_back(static_cast<char>(code));
+        } else {
+          text += "\\u" + std::string(json.substr(at - 3, 4));  // kept as written
+        }
+        break;
+      }
+      default: text.push_back(escaped);
+    }
+  }
+  ++at;
+  return text;
+}
+
+// The end of the JSON value that starts at `at`.
+std::size_t valueEnd(std::string_view json, std::size_t at) {
+  int depth = 0;
+  for (; at < json.size(); ++at) {
+    const char c = json[at];
+    if (c == '"') {
+      (void)jsonText(json, at);
+      --at;
+    } else if (c == '[' || c == '{') {
+      ++depth;
+    } else if (c == ']' || c == '}') {
+      if (depth-- == 0) return at;
+    } else if (c == ',' && depth == 0) {
+      return at;
+    }
+  }
+  return at;
+}
+
+}  // namespace
+
+std::string member(std::string_view card, std::string_view name) {
+  const std::string key = "\"" + std::string(name) + "\":";
+  std::size_t at = card.find(key);
+  if (at == std::string_view::npos) return "";
+  at += key.size();
+  if (card[at] == '"') return jsonText(card, at);
+  return std::string(card.substr(at, valueEnd(card, at) - at));
+}
+
+std::string cardField(std::string_view card, std::string_view name) {
+  const std::string key = "[\"" + std::string(name) + "\",";
+  std::size_t at = card.find(key);
+  if (at == std::string_view::npos) return "";
+  at += key.size();
+  return jsonText(card, at);
 }
 
 std::size_t occurrences(std::string_view text, std::string_view part) {

@@ -36,6 +36,10 @@ std::string dataRecord(std::string_view id, std::string_view path, std::string_v
 // from the top.
 std::string bmpFile(std::size_t width, const std::vector<std::uint32_t>& pixels);
 
+// A PNG file of `width` columns, 8-bit RGB, its image data in stored
+// (uncompressed) deflate blocks; `pixels` as for bmpFile.
+std::string pngFile(std::size_t width, const std::vector<std::uint32_t>& pixels);
+
 // An 8 kHz, 8-bit mono PCM WAV file of `samples` samples of a square wave.
 std::string wavFile(std::size_t samples);
 
@@ -49,6 +53,17 @@ std::string attribute(std::string_view tag, std::string_view name, bool* has = n
 // The page with every text between tags and every attribute value taken
 // out: two pages with the same elements and attributes have the same one.
 std::string tagSkeleton(std::string_view page);
+
+// The cards of a page as chunkdump writes them: the JSON objects of its
+// block of records, one a line.
+std::vector<std::string> cardsOf(std::string_view page);
+
+// The member `name` of a card: a string's text with its escapes read, or a
+// number, array or object as written; "" when the card has none.
+std::string member(std::string_view card, std::string_view name);
+
+// The words of the card's field `name` ("" when it has none).
+std::string cardField(std::string_view card, std::string_view name);
 
 // How many times `part` occurs in `text`.
 std::size_t occurrences(std::string_view text, std::string_view part);

@@ -2,6 +2,7 @@
 // hashes as text.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,3 +10,8 @@
 void appendBase64(std::string& out, std::string_view bytes);
 
 std::string base64(std::string_view bytes);
+
+// The length of the encoding of `bytes` bytes.
+constexpr std::uint64_t base64Length(std::uint64_t bytes) {
+  return (bytes + 2) / 3 * 4;
+}

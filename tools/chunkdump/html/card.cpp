@@ -6,9 +6,12 @@
 #include <vector>
 
 #include "display_text.h"
+#include "html/base64.h"
 #include "html/embedding.h"
+#include "html/media_format.h"
 #include "html/preview.h"
-#include "html/text.h"
+#include "html/text_preview.h"
+#include "html/wav_facts.h"
 
 using chunkfile::Record;
 using chunkfile::RecordKind;
@@ -22,24 +25,21 @@ constexpr std::size_t kUnknownBytesShown = 64;
 
 struct Field {
   std::string_view name;
-  std::string html;
+  std::string words;
+  bool fromFile = false;  // a text from the file, shown as such
 };
 
 std::string_view textOf(chunkfile::Bytes bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-std::string fieldList(const std::vector<Field>& fields) {
-  std::string html = "<dl class=\"fields\">\n";
+std::string fieldsJson(const std::vector<Field>& fields) {
+  std::string json = "[";
   for (const Field& f : fields) {
-    html += "<dt>" + std::string(f.name) + "</dt><dd>" + f.html + "</dd>\n";
+    json += (json.size() == 1 ? "[" : ",[") + jsonString(f.name) + "," + jsonString(f.words) +
+            (f.fromFile ? ",\"text\"]" : "]");
   }
-  return html + "</dl>\n";
-}
-
-std::string shownText(std::string_view bytes) {
-  return bytes.empty() ? "<span class=\"none\">(none)</span>"
-                       : "<span class=\"text\">" + htmlText(bytes) + "</span>";
+  return json + "]";
 }
 
 std::string flagWords(std::uint32_t flags) {
@@ -98,10 +98,10 @@ std::string balanceWords(const chunkfile::WaveProperties& w, const SoundLook& lo
   return words;
 }
 
-std::vector<Field> fieldsOf(const Record& r) {
+std::vector<Field> fieldsOf(const Record& r, const MediaFormat& format) {
   std::vector<Field> fields = {
       {"offset", std::to_string(r.offset)},
-      {"path", shownText(r.path)},
+      {"path", terminalText(r.path), true},
       {"size", byteCountText(r.payload.size())},
   };
   if (r.kind == RecordKind::Picture) {
@@ -113,6 +113,7 @@ std::vector<Field> fieldsOf(const Record& r) {
     fields.push_back({"system memory", yesNoWords(r.picture.sysMem, "", "")});
   } else if (r.kind == RecordKind::Wave) {
     const SoundLook look = soundLook(r.wave);
+    if (format.name == "WAV") fields.push_back({"sound", wavFacts(r.payload)});
     fields.push_back({"volume", volumeWords(r.wave, look)});
     fields.push_back({"balance", balanceWords(r.wave, look)});
     fields.push_back({"loop", yesNoWords(r.wave.loop, ": plays in a loop", ": plays once")});
@@ -122,57 +123,92 @@ std::vector<Field> fieldsOf(const Record& r) {
   return fields;
 }
 
-struct Preview {
-  std::string_view state;
-  std::string html;
-};
-
-Preview bytesPreview(std::string_view state, std::string_view note, chunkfile::Bytes payload,
-                     std::size_t shown) {
-  std::string html;
-  if (!note.empty()) html = "<p class=\"note\">" + std::string(note) + "</p>";
-  if (payload.empty()) return {state, html + "<p class=\"note\">No bytes.</p>"};
+// The first `shown` bytes in hex, and a note when that is not all of them.
+std::string hexJson(chunkfile::Bytes payload, std::size_t shown) {
   const chunkfile::Bytes part = payload.first(std::min(shown, payload.size()));
-  html += "<pre class=\"hex\">" + htmlEscape(hexDump(textOf(part))) + "</pre>";
+  std::string json = ",\"hex\":" + jsonString(hexDump(textOf(part)));
   if (part.size() < payload.size()) {
-    html += "<p class=\"note\">The first " + std::to_string(part.size()) + " of " +
-            std::to_string(payload.size()) + " bytes.</p>";
+    json += ",\"hexNote\":" + jsonString("The first " + std::to_string(part.size()) + " of " +
+                                         std::to_string(payload.size()) + " bytes.");
   }
-  return {state, html};
+  return json;
 }
 
-Preview previewOf(const Record& r, PreviewBudget& budget) {
+// The text of a data record: at most kTextShown bytes, cut where a
+// character starts; JSON laid out when it is whole.
+std::string textJson(chunkfile::Bytes payload) {
+  std::string_view text = textOf(payload);
+  std::string json;
+  if (text.size() > kTextShown) {
+    std::size_t cut = kTextShown;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    text = text.substr(0, cut);
+    json = ",\"textNote\":" + jsonString("The first " + std::to_string(cut) + " of " +
+                                         std::to_string(payload.size()) + " bytes.");
+  } else if (const std::optional<std::string> pretty = prettyJson(text)) {
+    return ",\"format\":\"JSON\",\"json\":true,\"text\":" + jsonString(*pretty);
+  }
+  return ",\"format\":\"text\"" + json + ",\"text\":" + jsonString(text);
+}
+
+std::string note(std::string_view words) {
+  return ",\"note\":" + jsonString(words);
+}
+
+// The "preview" member and what goes with it.
+std::string previewJson(const Record& r, const MediaFormat& format, PreviewBudget& budget,
+                        PayloadCursor& cursor) {
   std::string why;
   switch (embeddingOf(r, budget, why)) {
-    case Embedding::Embedded:
-      return {"pending", r.kind == RecordKind::Picture
-                             ? "<p class=\"note\">Drawn when the card comes into view.</p>"
-                             : "<p class=\"note\">Playable when the card comes into view.</p>"};
-    case Embedding::NotBmp:
-      return bytesPreview("not-bmp", "Not a BMP file (it does not start with \"BM\"): not drawn.",
-                          r.payload, kUnknownBytesShown);
-    case Embedding::NotWav:
-      return bytesPreview("not-wav", "Not a WAV file (no RIFF WAVE header): not played.", r.payload,
-                          kUnknownBytesShown);
+    case Embedding::Media: {
+      const std::uint64_t length = base64Length(r.payload.size());
+      std::string json = "\"preview\":\"pending\"," + mediaSettingsJson(r, format) +
+                         ",\"payload\":[" + std::to_string(cursor.at) + "," +
+                         std::to_string(length) + "]";
+      cursor.at += length;
+      return json;
+    }
+    case Embedding::Text:
+      return "\"preview\":\"text\"" + textJson(r.payload) + hexJson(r.payload, kDataBytesShown);
+    case Embedding::NotDecodable:
+      return "\"preview\":\"not-decodable\"" +
+             note("A " + std::string(format.name) +
+                  " file: browsers cannot decode this format, so it is not drawn.");
+    case Embedding::Unknown: {
+      const std::string_view what = r.kind == RecordKind::Picture
+                                        ? "Not a picture format a browser decodes (PNG, JPEG, GIF, "
+                                          "WebP, BMP, TGA, DDS): not drawn."
+                                        : "Not a sound format a browser plays (WAV, OGG, MP3, "
+                                          "FLAC): not played.";
+      return "\"preview\":\"unknown\"" + note(what) + hexJson(r.payload, kUnknownBytesShown);
+    }
     case Embedding::OverLimit:
-      return {"not-embedded", "<p class=\"note\">Not embedded: " + htmlEscape(why) + ".</p>"};
-    case Embedding::NotMedia: break;
+      return "\"preview\":\"not-embedded\"" + note("Not embedded: " + why + ".") +
+             (r.kind == RecordKind::Data ? hexJson(r.payload, kDataBytesShown) : "");
+    case Embedding::Bytes: break;
   }
-  return bytesPreview("bytes", "", r.payload, kDataBytesShown);
+  if (r.payload.empty()) return "\"preview\":\"bytes\"" + note("No bytes.");
+  return "\"preview\":\"bytes\"" + hexJson(r.payload, kDataBytesShown);
+}
+
+std::string marksJson(const std::vector<std::string>& marks) {
+  std::string json = "[";
+  for (const std::string& mark : marks) json += (json.size() == 1 ? "" : ",") + jsonString(mark);
+  return json + "]";
 }
 
 }  // namespace
 
-std::string htmlCard(const Record& r, PreviewBudget& budget) {
-  const Preview preview = previewOf(r, budget);
-  const std::string_view kind = chunkfile::kindName(r.kind);
-  const std::string index = std::to_string(r.index);
-  std::string card = "<article class=\"card\" data-index=\"" + index + "\" data-kind=\"" +
-                     std::string(kind) + "\" data-id=\"" + htmlText(r.id) + "\" data-preview=\"" +
-                     std::string(preview.state) + "\">\n";
-  card += "<h2><span class=\"index\">#" + index + "</span> <span class=\"kind\">" +
-          std::string(kind) + "</span> " + shownText(r.id) + "</h2>\n";
-  card += fieldList(fieldsOf(r));
-  card += "<div class=\"preview\">" + preview.html + "</div>\n</article>\n";
-  return card;
+std::string cardJson(const Record& r, PreviewBudget& budget, const RecordMarks& marks,
+                     PayloadCursor& cursor) {
+  const MediaFormat format = mediaFormatOf(r.payload, r.path);
+  std::string json = "{\"index\":" + std::to_string(r.index) +
+                     ",\"kind\":" + jsonString(chunkfile::kindName(r.kind)) +
+                     ",\"id\":" + jsonString(terminalText(r.id)) +
+                     ",\"path\":" + jsonString(terminalText(r.path)) +
+                     ",\"fields\":" + fieldsJson(fieldsOf(r, format)) +
+                     ",\"marks\":" + marksJson(marks.of(r)) + ",";
+  // A text's format ("JSON", "text") comes with its preview.
+  if (r.kind != RecordKind::Data) json += "\"format\":" + jsonString(format.name) + ",";
+  return json + previewJson(r, format, budget, cursor) + "}";
 }

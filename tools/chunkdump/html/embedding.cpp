@@ -3,8 +3,8 @@
 #include <string_view>
 
 #include "display_text.h"
-#include "html/base64.h"
 #include "html/preview.h"
+#include "html/text_preview.h"
 
 using chunkfile::RecordKind;
 
@@ -24,28 +24,30 @@ std::string soundSettings(const SoundLook& look) {
          ",\"loop\":" + (look.loop ? "true" : "false");
 }
 
+std::string_view textOf(chunkfile::Bytes bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 }  // namespace
 
 Embedding embeddingOf(const chunkfile::Record& record, PreviewBudget& budget, std::string& why) {
-  switch (record.kind) {
-    case RecordKind::Picture:
-      if (!startsAsBmp(record.payload)) return Embedding::NotBmp;
-      break;
-    case RecordKind::Wave:
-      if (!startsAsWav(record.payload)) return Embedding::NotWav;
-      break;
-    case RecordKind::Data: return Embedding::NotMedia;
+  std::uint64_t size = record.payload.size();
+  if (record.kind == RecordKind::Data) {
+    if (!isText(textOf(record.payload))) return Embedding::Bytes;
+    size = std::min<std::uint64_t>(size, kTextShown);
+  } else {
+    const MediaFormat format = mediaFormatOf(record.payload, record.path);
+    const bool wanted = record.kind == RecordKind::Picture ? format.isPicture : format.isSound;
+    if (!wanted) return Embedding::Unknown;
+    if (format.mime.empty()) return Embedding::NotDecodable;
   }
-  return budget.take(record.payload.size(), why) ? Embedding::Embedded : Embedding::OverLimit;
+  if (!budget.take(size, why)) return Embedding::OverLimit;
+  return record.kind == RecordKind::Data ? Embedding::Text : Embedding::Media;
 }
 
-std::string payloadJson(const chunkfile::Record& record) {
-  std::string json =
-      "{" +
-      (record.kind == RecordKind::Picture ? pictureSettings(pictureLook(record.picture))
-                                          : soundSettings(soundLook(record.wave))) +
-      ",\"payload\":\"";
-  appendBase64(json, {reinterpret_cast<const char*>(record.payload.data()), record.payload.size()});
-  json += "\"}";
-  return json;
+std::string mediaSettingsJson(const chunkfile::Record& record, const MediaFormat& format) {
+  const std::string type = "{\"type\":" + jsonString(format.mime) + ",";
+  return record.kind == RecordKind::Picture
+             ? "\"draw\":" + type + pictureSettings(pictureLook(record.picture)) + "}"
+             : "\"play\":" + type + soundSettings(soundLook(record.wave)) + "}";
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 using chunkfile::LayerType;
 
@@ -11,11 +10,6 @@ namespace {
 template <typename T>
 T clampedOr(T value, T low, T high, T ifNotANumber) {
   return std::isnan(value) ? ifNotANumber : std::clamp(value, low, high);
-}
-
-bool startsWith(chunkfile::Bytes bytes, std::size_t at, std::string_view text) {
-  return bytes.size() >= at + text.size() &&
-         std::memcmp(bytes.data() + at, text.data(), text.size()) == 0;
 }
 
 }  // namespace
@@ -54,12 +48,4 @@ SoundLook soundLook(const chunkfile::WaveProperties& wave) {
   look.pan = clampedOr(wave.balance, -1.0, 1.0, 0.0);
   look.loop = wave.loop != 0;
   return look;
-}
-
-bool startsAsBmp(chunkfile::Bytes payload) {
-  return startsWith(payload, 0, "BM");
-}
-
-bool startsAsWav(chunkfile::Bytes payload) {
-  return startsWith(payload, 0, "RIFF") && startsWith(payload, 8, "WAVE");
 }

@@ -35,8 +35,3 @@ struct SoundLook {
 };
 
 SoundLook soundLook(const chunkfile::WaveProperties& wave);
-
-// Whether the payload starts as a BMP file ("BM") or a WAV file ("RIFF",
-// then "WAVE" at offset 8), the forms the browser is given to decode.
-bool startsAsBmp(chunkfile::Bytes payload);
-bool startsAsWav(chunkfile::Bytes payload);

@@ -141,7 +141,10 @@ TEST_F(HtmlInBrowser, ExampleShowsTheSpritesTheSoundAndTheBytes) {
   }
 
   // hero: the magenta around the red square is keyed out, the square is
-  // opaque. glow: no magenta in it, every pixel at half opacity, added.
+  // opaque. glow: no magenta in it, so marked, every pixel at half
+  // opacity, added.
+  EXPECT_EQ(attribute(cards[0], "data-marks"), "0");
+  EXPECT_EQ(attribute(cards[1], "data-marks"), "1");
   const auto canvases = canvasesOf(run.dom);
   ASSERT_EQ(canvases.size(), 2U);
   EXPECT_EQ(attribute(canvases[0].sprite, "data-alpha-counts"), "0:156 255:100");

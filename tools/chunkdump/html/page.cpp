@@ -116,7 +116,8 @@ std::string markCounts(const MarkCounts& counts) {
     items += "<li><button type=\"button\" data-filter=\"" + std::string(mark) + "\">" + mark +
              "</button> " + std::to_string(n) + "</li>";
   }
-  return items.empty() ? "<p class=\"note\">Nothing looks wrong.</p>\n"
+  return items.empty() ? "<p class=\"note\">No invisible picture, duplicated id or carried "
+                         "property.</p>\n"
                        : "<ul class=\"mark-counts\">" + items + "</ul>\n";
 }
 

@@ -224,7 +224,13 @@
   }, { rootMargin: "100% 0px" });
   const main = document.getElementById("cards");
   main.append(...cards);
-  for (const card of cards) observer.observe(card);
+  // The first screen's cards at once, in file order until one lies past
+  // it; the observer takes the rest.
+  let first = 0;
+  for (; first < cards.length && cards[first].getBoundingClientRect().top < 2 * innerHeight; first++) {
+    build(cards[first], records[first]);
+  }
+  for (const card of cards.slice(first)) observer.observe(card);
 
   // The filter: every word typed is in the id, the path, the kind, the
   // format or a mark of the record.

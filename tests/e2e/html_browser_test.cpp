@@ -172,6 +172,7 @@ TEST_F(HtmlInBrowser, HostileFileRunsNothingAndShowsExactlyItsRecords) {
       "<svg onload=" + pwn + ">",
       "<!--",
       "'><style>body{display:none}</style>",
+      "<script>" + pwn + "</script>",
   };
   // An orange key on two of the pixels; blue, its colour with red and blue
   // swapped, on one that must stay opaque.
@@ -186,20 +187,23 @@ TEST_F(HtmlInBrowser, HostileFileRunsNothingAndShowsExactlyItsRecords) {
             test::waveRecord(ids[3], "b.wav", {0.25, 0, 1}, sound) +
             test::dataRecord(ids[4], "x", "</script><script>" + pwn + "</script>") +
             test::pictureRecord(ids[5], "y", {}, "<svg onload=" + pwn + ">") +
+            test::dataRecord(ids[6], "z.json",
+                             "{\"</script><script>" + pwn + "</script>\": [\"<img src=x>\"]}") +
             test::recordHead("cut", "", 9, 0));
   writePage("hostile.chk", "hostile.html", 1);
-  const BrowserRun run = load("hostile.html");
+  // Nor does a search for markup.
+  const BrowserRun run = load("hostile.html", "#filter=%3Cimg%20onerror");
   EXPECT_EQ(run.console, std::vector<std::string>{});
   EXPECT_NE(run.dom.find("<title>hostile.chk \xe2\x80\x94 chunkdump</title>"), std::string::npos);
 
   const auto summary = openTags(run.dom, "header");
   ASSERT_EQ(summary.size(), 1U);
-  EXPECT_EQ(attribute(summary[0], "data-records"), "6");
+  EXPECT_EQ(attribute(summary[0], "data-records"), "7");
   EXPECT_EQ(attribute(summary[0], "data-status"), "damaged");
   const auto cards = openTags(run.dom, "article");
   ASSERT_EQ(cards.size(), ids.size());
-  const char* kinds[] = {"picture", "picture", "wave", "wave", "data", "picture"};
-  const char* previews[] = {"shown", "shown", "shown", "shown", "text", "unknown"};
+  const char* kinds[] = {"picture", "picture", "wave", "wave", "data", "picture", "data"};
+  const char* previews[] = {"shown", "shown", "shown", "shown", "text", "unknown", "text"};
   for (std::size_t i = 0; i < cards.size(); ++i) {
     EXPECT_EQ(attribute(cards[i], "data-kind"), kinds[i]);
     EXPECT_EQ(unescaped(attribute(cards[i], "data-id")), ids[i]);
@@ -211,6 +215,10 @@ TEST_F(HtmlInBrowser, HostileFileRunsNothingAndShowsExactlyItsRecords) {
   EXPECT_NE(run.dom.find("<pre class=\"text-view\">&lt;/script&gt;&lt;script&gt;" + pwn +
                          "&lt;/script&gt;</pre>"),
             std::string::npos);
+  EXPECT_NE(run.dom.find("<pre class=\"text-view json\">{\n  \"&lt;/script&gt;&lt;script&gt;" +
+                         pwn + "&lt;/script&gt;\": [\n    \"&lt;img src=x&gt;\"\n  ]\n}</pre>"),
+            std::string::npos);
+  EXPECT_NE(run.dom.find("1 of 7 records</output>"), std::string::npos);
   EXPECT_EQ(openTags(run.dom, "style").size(), 1U);
   EXPECT_EQ(openTags(run.dom, "img").size(), 0U);
   EXPECT_EQ(openTags(run.dom, "svg").size(), 0U);

@@ -19,7 +19,7 @@ enum class Embedding {
 };
 
 // Data records show this much of their text at most.
-inline constexpr std::size_t kTextShown = 64 * 1024;
+inline constexpr std::size_t kTextShown = std::size_t{64} * 1024;
 
 // Decides for one record. Records are decided in file order, each with the
 // budget as the records before it left it: embedded bytes (a payload, or

@@ -61,6 +61,17 @@ class JsonLayout {
            emit(word);
   }
 
+  // One member of an object ("key": value), or one element of an array.
+  bool item(bool isObject) {
+    skipWhitespace();
+    if (isObject) {
+      if (at_ >= text_.size() || text_[at_] != '"' || !string()) return false;
+      skipWhitespace();
+      if (at_ >= text_.size() || text_[at_++] != ':' || !emit(": ")) return false;
+    }
+    return value();
+  }
+
   // An object or an array: members or elements one a line.
   bool container(char close) {
     constexpr std::size_t kDeepest =
@@ -75,14 +86,7 @@ class JsonLayout {
     }
     ++depth_;
     for (;;) {
-      if (!newline()) return false;
-      skipWhitespace();
-      if (isObject) {
-        if (at_ >= text_.size() || text_[at_] != '"' || !string()) return false;
-        skipWhitespace();
-        if (at_ >= text_.size() || text_[at_++] != ':' || !emit(": ")) return false;
-      }
-      if (!value()) return false;
+      if (!newline() || !item(isObject)) return false;
       skipWhitespace();
       if (at_ >= text_.size()) return false;
       const char next = text_[at_++];
@@ -115,9 +119,14 @@ class JsonLayout {
 
 bool isText(std::string_view bytes) {
   if (bytes.empty() || !isWellFormedUtf8(bytes)) return false;
-  for (char c : bytes) {
-    const auto byte = static_cast<unsigned char>(c);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    const char c = bytes[i];
     if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f') || byte == 0x7F) {
+      return false;
+    }
+    // C1 controls, U+0080 to U+009F: 0xC2 then 0x80 to 0x9F.
+    if (byte == 0xC2 && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) < 0xA0) {
       return false;
     }
   }

@@ -6,8 +6,8 @@
 #include <string_view>
 
 // Whether the bytes read as text: well-formed UTF-8 (a byte order mark
-// allowed) with no control character but tab, line feed, carriage return
-// and form feed. No bytes are no text.
+// allowed) with no control character (C0, DEL or C1) but tab, line feed,
+// carriage return and form feed. No bytes are no text.
 bool isText(std::string_view bytes);
 
 // A JSON object or array laid out two spaces an indent, one member or

@@ -82,9 +82,10 @@ std::string dataChunk(std::uint32_t declared, std::size_t present) {
 TEST(WavFacts, LengthRateChannelsAndSampleSize) {
   const std::pair<std::string, std::string> cases[] = {
       {test::wavFile(800), "0.100 s, 8000 Hz, mono, 8-bit PCM"},
-      {riffWave(fmtChunk(1, 2, 44100, 16) + dataChunk(44100U * 4, 44100U * 4)),
+      {riffWave(fmtChunk(1, 2, 44100, 16) + dataChunk(44100U * 4, std::size_t{44100} * 4)),
        "1.000 s, 44100 Hz, stereo, 16-bit PCM"},
-      {riffWave(fmtChunk(3, 6, 48000, 32) + dataChunk(48000U * 24 / 2, 48000U * 24 / 2)),
+      {riffWave(fmtChunk(3, 6, 48000, 32) +
+                dataChunk(48000U * 24 / 2, std::size_t{48000} * 24 / 2)),
        "0.500 s, 48000 Hz, 6 channels, 32-bit float"},
       {riffWave(fmtChunk(0x11, 1, 22050, 4) + dataChunk(0, 0)),
        "length unknown (0 bytes a second); 22050 Hz, mono, 4-bit, encoding 0x0011"},

@@ -261,7 +261,6 @@ std::size_t cardAt(const std::string& dom, std::size_t index) {
 // WAV file's facts; JSON laid out and text as text beside their bytes.
 TEST_F(HtmlInBrowser, PackOfEveryFormatIsDrawnPlayedAndShown) {
   const fs::path fixtures = fs::path(CHUNKC_TESTS_DIR) / "e2e" / "fixtures";
-  const std::string magenta = "0xff00ff";
   constexpr std::uint32_t kKeyAndOpacity = 0x28;
   const std::vector<std::uint32_t> keyed = {0xff00ff, 0x00ff00, 0x0000ff, 0xff00ff};
   write(

@@ -21,7 +21,7 @@
 #include "chunkfile/format.h"
 #include "chunkfile/record_reader.h"
 #include "display_text.h"
-#include "html_page.h"
+#include "html/page.h"
 #include "listing.h"
 #include "support/capturing_console.h"
 
@@ -199,7 +199,8 @@ void checkHtmlPage(chunkfile::Bytes input, bool whole) {
   chunkfile::RecordReader reader(input);
   for (chunkfile::Record r; reader.next(r);) {
   }
-  if (count(page, "<article ") != reader.count()) fail("HTML: not one card per record");
+  // Each card is one line of the page's block of records.
+  if (count(page, "\n{\"index\":") != reader.count()) fail("HTML: not one card per record");
 }
 
 // Decimal texts read back as the same value.

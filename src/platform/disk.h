@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/file.h"
 
@@ -100,6 +101,17 @@ class Disk {
   // setting `exists`, when anything has that name already, even a link.
   virtual std::optional<File> createNewFile(const std::string& path, bool& exists,
                                             std::string& error) = 0;
+  // Creates the file `parts` names below the folder `root`: each part but
+  // the last is a folder inside the one before it, created when missing,
+  // and the last is the file's name. No part is ever a link followed: a
+  // link, or a file where a folder should be, fails with the part it is.
+  // The file is created new, failing with `exists` set when something has
+  // its name, unless `replace`, which first removes a file (or link) there.
+  // `root` is taken as it is, links and all: it is the user's own choice.
+  virtual std::optional<File> createFileBelow(const std::string& root,
+                                              const std::vector<std::string>& parts,
+                                              bool replace, bool& exists,
+                                              std::string& error) = 0;
 
   // The system's file cache, for the read-ahead. Nothing here writes, waits
   // on a FIFO or a device, or changes what a later open of the file sees.
@@ -144,6 +156,9 @@ class SystemDisk : public Disk {
                        std::string& error) override;
   std::optional<File> createNewFile(const std::string& path, bool& exists,
                                     std::string& error) override;
+  std::optional<File> createFileBelow(const std::string& root,
+                                      const std::vector<std::string>& parts, bool replace,
+                                      bool& exists, std::string& error) override;
   bool readsAhead() const override;
   std::optional<OpenedFile> openToReadAhead(const std::string& path, std::string& error) override;
   bool isCached(const File& file, std::uint64_t offset) override;

@@ -491,6 +491,48 @@ std::optional<File> SystemDisk::createNewFile(const std::string& path, bool& exi
   return opened;
 }
 
+std::optional<File> SystemDisk::createFileBelow(const std::string& root,
+                                                const std::vector<std::string>& parts,
+                                                bool replace, bool& exists, std::string& error) {
+  exists = false;
+  if (parts.empty()) {
+    error = reason(ENOENT);
+    return std::nullopt;
+  }
+  File folder(openRetrying(root.c_str(), O_RDONLY | O_DIRECTORY));
+  if (!folder.isOpen()) return failed<File>(error);
+  // Each folder is opened through the one before it, and O_NOFOLLOW refuses
+  // a link in its place: nothing planted in the tree can lead outside it.
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const char* name = parts[i].c_str();
+    if (::mkdirat(folder.native(), name, 0777) != 0 && errno != EEXIST) return failed<File>(error);
+    int next;
+    do {
+      next = ::openat(folder.native(), name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    } while (next < 0 && errno == EINTR);
+    if (next < 0) {
+      const int code = errno;
+      error = parts[i] + ": " +
+              (code == ELOOP || code == ENOTDIR ? "a link or a file, not a folder" : reason(code));
+      return std::nullopt;
+    }
+    folder = File(next);
+  }
+  const char* name = parts.back().c_str();
+  if (replace && ::unlinkat(folder.native(), name, 0) != 0 && errno != ENOENT)
+    return failed<File>(error);
+  int fd;
+  do {
+    fd = ::openat(folder.native(), name,
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    exists = errno == EEXIST;
+    return failed<File>(error);
+  }
+  return File(fd);
+}
+
 bool SystemDisk::readsAhead() const {
 #ifdef POSIX_FADV_WILLNEED
   return true;

@@ -400,6 +400,49 @@ std::optional<File> SystemDisk::createNewFile(const std::string& path, bool& exi
   return File(handle);
 }
 
+std::optional<File> SystemDisk::createFileBelow(const std::string& root,
+                                                const std::vector<std::string>& parts,
+                                                bool replace, bool& exists, std::string& error) {
+  exists = false;
+  if (parts.empty()) {
+    error = std::generic_category().message(ENOENT);
+    return std::nullopt;
+  }
+  // Windows has no openat: each folder is checked by name before the next
+  // part goes inside it, and a reparse point (a link or a junction) in its
+  // place is refused.
+  std::string path = root;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (!path.ends_with('\\') && !path.ends_with('/')) path.push_back('\\');
+    path += parts[i];
+    if (!CreateDirectoryA(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+      return failed<File>(error);
+    }
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return failed<File>(error);
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ||
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      error = parts[i] + ": a link or a file, not a folder";
+      return std::nullopt;
+    }
+  }
+  if (!path.ends_with('\\') && !path.ends_with('/')) path.push_back('\\');
+  path += parts.back();
+  // DeleteFileA removes a link itself, never what it points to.
+  if (replace && !DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    return failed<File>(error);
+  }
+  HANDLE handle = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                              FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD code = GetLastError();
+    exists = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS;
+    error = win32OpenErrorText(path.c_str(), code);
+    return std::nullopt;
+  }
+  return File(handle);
+}
+
 // Windows has no read-ahead: chunkc opens every source with share mode 0, so
 // a read-ahead handle still open at a record's turn would make the real open
 // fail. The calls fail, and readsAhead() says so first.

@@ -134,3 +134,4 @@ struct OutputsInFlight {
 };
 
 }  // namespace platform
+

@@ -38,3 +38,4 @@ std::string folderPart(const std::string& path) {
 }
 
 }  // namespace platform
+

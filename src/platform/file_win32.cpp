@@ -33,3 +33,4 @@ std::string folderPart(const std::string& path) {
 }
 
 }  // namespace platform
+

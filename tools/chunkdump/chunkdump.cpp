@@ -6,7 +6,7 @@
 
 #include "chunkfile/record_reader.h"
 #include "extract.h"
-#include "html_output.h"
+#include "html/output.h"
 #include "listing.h"
 #include "options.h"
 #include "report.h"
@@ -89,7 +89,8 @@ int runChunkdump(int argc, const char* const* argv, platform::Disk& disk, Consol
     case Options::Mode::Html:
       return writeHtml(console, name, file.bytes(), options.pagePath, options.limits);
     case Options::Mode::Extract:
-      return extractRecords(disk, console, name, file.bytes(), options.extractDir, options.force);
+      return extractRecords(disk, console, name, file.bytes(),
+                            {options.extractDir, options.force, options.tree});
     default: return listRecords(console, name, file.bytes());
   }
 }

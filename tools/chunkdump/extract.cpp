@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "platform/disk.h"
 #include "report.h"
+#include "tree_path.h"
 
 namespace fs = std::filesystem;
 
@@ -35,6 +38,22 @@ std::string_view extensionOf(std::string_view path) {
   return extension;
 }
 
+// Writes `bytes` into the new file `out` at `path`, and closes it. A partial
+// file is removed: it would block the next try.
+bool fill(platform::Disk& disk, platform::File& out, const fs::path& path, chunkfile::Bytes bytes,
+          std::string& error) {
+  const platform::ConstBuffer payload{bytes.data(), bytes.size()};
+  const bool written = disk.writeAll(out, &payload, 1, error);
+  const bool closed = out.close();
+  if (written && closed) return true;
+  error = "cannot write: " + (written ? std::string("the system did not take all of it") : error);
+  std::error_code ignored;
+  fs::remove(path, ignored);
+  return false;
+}
+
+const char* const kExists = "exists; not overwritten (--force replaces it)";
+
 // Creates `path` (which must not exist, unless `replace`) holding `bytes`.
 // Exclusive creation also refuses a symbolic link planted under that name.
 bool writeNewFile(platform::Disk& disk, const fs::path& path, chunkfile::Bytes bytes, bool replace,
@@ -46,17 +65,36 @@ bool writeNewFile(platform::Disk& disk, const fs::path& path, chunkfile::Bytes b
   bool exists = false;
   std::optional<platform::File> out = disk.createNewFile(path.string(), exists, error);
   if (!out) {
-    if (exists) error = "exists; not overwritten (--force replaces it)";
+    if (exists) error = kExists;
     return false;
   }
-  const platform::ConstBuffer payload{bytes.data(), bytes.size()};
-  const bool written = disk.writeAll(*out, &payload, 1, error);
-  const bool closed = out->close();
-  if (written && closed) return true;
-  error = "cannot write: " + (written ? std::string("the system did not take all of it") : error);
-  std::error_code ignored;  // a partial file would block the next try
-  fs::remove(path, ignored);
-  return false;
+  return fill(disk, *out, path, bytes, error);
+}
+
+// Creates the file `parts` names below `dir`, with its folders, holding
+// `bytes`; no link on the way is followed.
+bool writeNewFileBelow(platform::Disk& disk, const std::string& dir,
+                       const std::vector<std::string>& parts, const fs::path& path,
+                       chunkfile::Bytes bytes, bool replace, std::string& error) {
+  bool exists = false;
+  std::optional<platform::File> out = disk.createFileBelow(dir, parts, replace, exists, error);
+  if (!out) {
+    if (exists) error = kExists;
+    return false;
+  }
+  return fill(disk, *out, path, bytes, error);
+}
+
+// Where --extract --tree writes a record: the folders of its path, or when
+// the path cannot be kept, its flat name at the top, said in `note`.
+std::vector<std::string> treeTarget(const chunkfile::Record& r, TreeNames& names,
+                                    std::string& note) {
+  if (std::optional<std::vector<std::string>> parts = treeParts(r.path)) {
+    return names.claim(std::move(*parts));
+  }
+  note = r.path.empty() ? " (no path: named by its index)"
+                        : " (its path leaves the folder: named by its index)";
+  return names.claim({extractName(r.index, r.id, r.path)});
 }
 
 }  // namespace
@@ -80,7 +118,8 @@ std::string extractName(std::size_t index, std::string_view id, std::string_view
 }
 
 int extractRecords(platform::Disk& disk, Console& console, std::string_view name,
-                   chunkfile::Bytes file, const std::string& dir, bool replace) {
+                   chunkfile::Bytes file, const ExtractSettings& settings) {
+  const std::string& dir = settings.dir;
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (!fs::is_directory(dir, ec)) {
@@ -89,17 +128,28 @@ int extractRecords(platform::Disk& disk, Console& console, std::string_view name
   }
   int status = 0;
   std::size_t written = 0;
+  TreeNames names;
   chunkfile::RecordReader reader(file);
   for (chunkfile::Record r; reader.next(r);) {
-    const fs::path target = fs::path(dir) / extractName(r.index, r.id, r.path);
     std::string error;
-    if (!writeNewFile(disk, target, r.payload, replace, error)) {
+    std::string note;
+    fs::path target = dir;
+    bool done = false;
+    if (settings.tree) {
+      const std::vector<std::string> parts = treeTarget(r, names, note);
+      for (const std::string& part : parts) target /= part;
+      done = writeNewFileBelow(disk, dir, parts, target, r.payload, settings.replace, error);
+    } else {
+      target /= extractName(r.index, r.id, r.path);
+      done = writeNewFile(disk, target, r.payload, settings.replace, error);
+    }
+    if (!done) {
       reportFileError(console, target.string(), error);
       status = 1;
       continue;
     }
     ++written;
-    console.out(target.string() + ": " + std::to_string(r.payload.size()) + " bytes\n");
+    console.out(target.string() + ": " + std::to_string(r.payload.size()) + " bytes" + note + "\n");
   }
   if (reader.failed()) {
     reportFileError(console, name, reader.error().message());

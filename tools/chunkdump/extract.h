@@ -16,7 +16,15 @@
 // it is one plain name inside the folder, never "..", a path or a hidden file.
 std::string extractName(std::size_t index, std::string_view id, std::string_view path);
 
-// Writes every payload into `dir`, creating it if needed. A file that exists
-// is reported and left alone, unless `replace`. Returns the exit status.
+struct ExtractSettings {
+  std::string dir;       // created if needed
+  bool replace = false;  // replace files that exist, rather than report them
+  bool tree = false;     // the folders of the record paths, not extractName
+};
+
+// Writes every payload into a file of its own in `settings.dir`: named by
+// extractName, or with --tree where its path says (see tree_path.h), with
+// the folders it needs. A file that exists is reported and left alone,
+// unless `settings.replace`. Returns the exit status.
 int extractRecords(platform::Disk& disk, Console& console, std::string_view name,
-                   chunkfile::Bytes file, const std::string& dir, bool replace);
+                   chunkfile::Bytes file, const ExtractSettings& settings);

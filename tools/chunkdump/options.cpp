@@ -116,6 +116,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
       if (!setMode(options, Options::Mode::Verify, error)) return false;
     } else if (arg == "--force") {
       options.force = true;
+    } else if (arg == "--tree") {
+      options.tree = true;
     } else if (arg == "--extract" || arg.starts_with("--extract=")) {
       if (!setMode(options, Options::Mode::Extract, error)) return false;
       if (arg != "--extract") {
@@ -140,8 +142,8 @@ bool parseOptions(int argc, const char* const* argv, Options& options, std::stri
     options.mode = help ? Options::Mode::Help : Options::Mode::Version;
     return true;
   }
-  if (options.force && options.mode != Options::Mode::Extract) {
-    error = "--force only goes with --extract";
+  if ((options.force || options.tree) && options.mode != Options::Mode::Extract) {
+    error = options.force ? "--force only goes with --extract" : "--tree only goes with --extract";
     return false;
   }
   if (htmlOnly && options.mode != Options::Mode::Html) {
@@ -164,7 +166,7 @@ const char* usageSynopsis() {
   return "usage: chunkdump [--json] FILE\n"
          "       chunkdump --html [-o PAGE] [--preview-limit SIZE] [--page-limit SIZE] FILE\n"
          "       chunkdump --verify FILE...\n"
-         "       chunkdump --extract DIR [--force] FILE\n";
+         "       chunkdump --extract DIR [--tree] [--force] FILE\n";
 }
 
 std::string helpText() {
@@ -190,6 +192,9 @@ std::string helpText() {
          "  --verify       check that every FILE is a well-formed chunk file\n"
          "  --extract DIR  write each payload into DIR (created if missing) as\n"
          "                 INDEX-ID.EXT, made safe as a file name\n"
+         "  --tree         with --extract: keep the folders of the record paths\n"
+         "                 (sprites\\hero.bmp as DIR/sprites/hero.bmp), each name\n"
+         "                 made safe, duplicates numbered (hero-2.bmp)\n"
          "  --force        with --extract: replace files that exist\n"
          "  --help         show this text and exit\n"
          "  --version      show the version and exit\n"

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "preview_budget.h"
+#include "html/preview_budget.h"
 
 struct Options {
   enum class Mode { List, Json, Html, Verify, Extract, Help, Version };
@@ -14,6 +14,7 @@ struct Options {
   std::vector<std::string> files;
   std::string extractDir;  // for Extract
   bool force = false;      // Extract: replace files that exist
+  bool tree = false;       // Extract: keep the folders of the record paths
   std::string pagePath;    // Html: the page's file; standard output when empty
   PreviewLimits limits;    // Html
 };

@@ -1,7 +1,7 @@
 # bash completion for chunkdump: its options anywhere, chunk files otherwise.
 _chunkdump() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
-  local options='--help --version --json --html --verify --extract --force -o --preview-limit
+  local options='--help --version --json --html --verify --extract --tree --force -o --preview-limit
                  --page-limit --'
   case $prev in
     --extract)

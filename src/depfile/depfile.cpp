@@ -7,11 +7,27 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether a path goes up a folder ("..") on its way.
+bool goesUp(const fs::path& path) {
+  for (const fs::path& part : path) {
+    if (part == "..") return true;
+  }
+  return false;
+}
+
+// `path` made absolute against `base`, with '/' on every system (make and
+// ninja take it on Windows too, and it needs no escaping there). A ".."
+// after a symbolic link goes up from where the link leads, not from the
+// link's own folder: such a path names the file the system opened, found
+// on the disk; any other is tidied as text alone.
 std::string absolutePath(const std::string& path, const fs::path& base) {
   fs::path p(path);
   if (!p.is_absolute()) p = base / p;
-  // With '/' on every system: make and ninja take it on Windows too, and it
-  // needs no escaping there.
+  if (goesUp(p)) {
+    std::error_code ec;
+    fs::path found = fs::weakly_canonical(p, ec);
+    if (!ec) return found.generic_string();
+  }
   return p.lexically_normal().generic_string();
 }
 
@@ -56,10 +72,15 @@ bool appendEscapedPath(std::string& out, std::string_view path) {
       ++backslashes;
       continue;
     }
-    // A drive's colon ("C:/x") is read as such by both; any other colon
-    // would end make's list of targets.
+    // A drive's colon ("C:/x") is read as such by both on Windows; any
+    // other colon, and every colon elsewhere, would end make's list of
+    // targets.
+#ifdef _WIN32
     const bool driveColon = c == ':' && i == 1 && backslashes == 0 && path.size() > 2 &&
                             (path[2] == '/' || path[2] == '\\');
+#else
+    const bool driveColon = false;
+#endif
     const bool escaped = c == ' ' || c == '#' || (c == ':' && !driveColon);
     appendBackslashes(out, backslashes, escaped);
     backslashes = 0;
@@ -76,12 +97,17 @@ bool appendEscapedPath(std::string& out, std::string_view path) {
 }
 
 // The rule names each chunk file as the run named it (relative to where it
-// ran, as make's and ninja's own build files name it) and also by its
-// absolute path (as `$(CURDIR)/x` and CMake name it). The absolute names
-// come last among the prerequisites of the first rule, and then as targets
-// of a rule of their own: ninja, which lets a depfile name only the outputs
-// of the build step, takes a name it met as a prerequisite for no target,
-// while make gives those targets the same prerequisites.
+// ran, as make's and ninja's own build files name it). A run that created
+// one chunk file names it also by its absolute path (as `$(CURDIR)/x` and
+// CMake name it): that name comes last among the prerequisites of the first
+// rule, and then as the target of a rule of its own. Ninja, which lets a
+// depfile name only the outputs of the build step, takes a name it met as
+// a prerequisite for no target, while make gives that target the same
+// prerequisites; as a prerequisite it is the very file, no newer than
+// itself. With several chunk files each would be a prerequisite of the
+// others, the one written last newer than the first, and both tools would
+// build again every time: they are named as the run named them alone (an
+// absolute --outdir names them absolutely).
 Depfile depfileOf(const RunFiles& files, const fs::path& base) {
   Depfile depfile;
   std::vector<std::string>& leftOut = depfile.leftOut;
@@ -104,6 +130,7 @@ Depfile depfileOf(const RunFiles& files, const fs::path& base) {
     if (named != path) absoluteTargets.push_back(escapedPath);
   }
   if (targets.empty()) return depfile;
+  if (targetPaths.size() > 1) absoluteTargets.clear();
 
   std::string prerequisites;
   std::string emptyRules;

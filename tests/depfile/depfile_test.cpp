@@ -28,14 +28,19 @@ TEST(DepfileEscape, EscapesWhatMakeAndNinjaReadSpecially) {
       {"/d/$x$", "/d/$$x$$"},
       {"/d/a:b", "/d/a\\:b"},
       {"/d/;=@!,~", "/d/;=@!,~"},
+#ifdef _WIN32
       // A drive's colon stays.
       {"C:/d/a:b", "C:/d/a\\:b"},
+#else
+      // Drive letters are a Windows matter: a file may be named so here.
+      {"a:/x.chk", "a\\:/x.chk"},
+#endif
       // Backslashes (Windows separators) stay single, except before an
       // escaped byte or at the end, where they would escape it.
-      {"C:\\d\\a.bin", "C:\\d\\a.bin"},
-      {"C:\\d\\ x", "C:\\d\\\\\\ x"},
-      {"C:\\d\\#", "C:\\d\\\\\\#"},
-      {"C:\\d\\", "C:\\d\\\\"},
+      {"\\d\\a.bin", "\\d\\a.bin"},
+      {"\\d\\ x", "\\d\\\\\\ x"},
+      {"\\d\\#", "\\d\\\\\\#"},
+      {"\\d\\", "\\d\\\\"},
   };
   for (const Case& c : cases) {
     std::string out = "x ";
@@ -71,21 +76,26 @@ std::string expectedText(const std::string& named, const std::string& absolute,
   return named + ":" + list + absoluteList + "\n" + absolute + ":" + list + "\n" + emptyRules;
 }
 
-TEST(DepfileText, EachChunkFileByItsNameAndAbsolutePathEachPrerequisiteOnce) {
+// One chunk file is named as the run named it and by its absolute path;
+// several, only as the run named them: no chunk file is a prerequisite of
+// another. Each prerequisite once.
+TEST(DepfileText, ChunkFilesByTheirNamesEachPrerequisiteOnce) {
   RunFiles files;
   files.setScript("s.chs", {});
   files.addChunkFile("out.chk");
   files.addSource("a.bin");
-  files.addSource("sub/../a.bin");  // the same file, written otherwise
+  files.addSource("./a.bin");  // the same file, written otherwise
   files.addSource("/abs/b.bin");
   files.addSource("a.bin");
   files.addSource("out.chk");  // a record that tried to pack its own chunk file
+  const std::vector<std::string> prerequisites = {"/base/s.chs", "/base/a.bin", "/abs/b.bin"};
+  EXPECT_EQ(depfileOf(files, "/base").text,
+            expectedText("out.chk", "/base/out.chk", prerequisites));
+
   files.addChunkFile("./two.chk");
-  files.addChunkFile("/abs/three.chk");  // named absolute: one name is enough
+  files.addChunkFile("/abs/three.chk");
   const Depfile depfile = depfileOf(files, "/base");
-  EXPECT_EQ(depfile.text,
-            expectedText("out.chk two.chk /abs/three.chk", "/base/out.chk /base/two.chk",
-                         {"/base/s.chs", "/base/a.bin", "/abs/b.bin"}));
+  EXPECT_EQ(depfile.text, expectedText("out.chk two.chk /abs/three.chk", "", prerequisites));
   EXPECT_TRUE(depfile.leftOut.empty());
 }
 
@@ -141,8 +151,7 @@ TEST_F(DepfileCli, NamesChunkFilesScriptAndEverySourceTried) {
   EXPECT_EQ(r.status, 1);
   const std::string a = abs("sub") + "\\ dir/a.bin";
   EXPECT_EQ(depfile(),
-            expectedText("out.chk sub/two.chk", abs("out.chk") + " " + abs("sub/two.chk"),
-                         {abs("s.chs"), a, abs("missing.bin")}));
+            expectedText("out.chk sub/two.chk", "", {abs("s.chs"), a, abs("missing.bin")}));
   EXPECT_FALSE(fs::exists(dir_.path() / "out.d.tmp"));
 }
 

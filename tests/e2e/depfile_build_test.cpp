@@ -165,4 +165,75 @@ TEST_P(DepfileBuild, RebuildsExactlyWhenASourceChanges) {
 INSTANTIATE_TEST_SUITE_P(Tools, DepfileBuild, ::testing::ValuesIn(kTools),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A script that creates two chunk files, one in a folder named with a colon
+// (no drive letter outside Windows), and packs a file through a symbolic
+// link and "..": nothing is built again until a source changes, and the
+// source that counts is the file the system opened, not the one the path
+// names on paper.
+struct TwoOutputTool {
+  const char* name;
+  const char* buildFile;
+  std::string text;
+  const char* command;
+};
+
+std::ostream& operator<<(std::ostream& os, const TwoOutputTool& tool) {
+  return os << tool.name;
+}
+
+const TwoOutputTool kTwoOutputTools[] = {
+    {"make", "Makefile", "out.chk: s.chs\n\t" + kPack + "\n-include out.d\n", "make"},
+    {"ninja_depfile", "build.ninja",
+     "rule pack\n  command = " + kPack +
+         "\n  depfile = out.d\nbuild out.chk a$:/x.chk: pack s.chs\n",
+     "ninja"},
+    {"ninja_deps_log", "build.ninja",
+     "rule pack\n  command = " + kPack +
+         "\n  depfile = out.d\n  deps = gcc\nbuild out.chk a$:/x.chk: pack s.chs\n",
+     "ninja"},
+};
+
+class DepfileTwoOutputs : public ::testing::TestWithParam<TwoOutputTool> {};
+
+TEST_P(DepfileTwoOutputs, RebuildsOnlyWhenTheFileOpenedChanges) {
+  test::TempDir temp;
+  const fs::path dir = fs::canonical(temp.path());
+  const TwoOutputTool& tool = GetParam();
+  ASSERT_EQ(std::system((std::string("command -v ") + tool.command + " >/dev/null").c_str()), 0);
+  const auto old = [&](const std::string& name, const std::string& bytes) {
+    test::writeFile(dir / name, bytes);
+    fs::last_write_time(dir / name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  fs::create_directories(dir / "shared" / "sub");
+  fs::create_directory(dir / "a:");
+  fs::create_directory_symlink("shared/sub", dir / "art");
+  old("shared/common.bin", "real 1");
+  old("common.bin", "decoy");  // where art\..\common.bin leads on paper
+  old("a.bin", "a");
+  old("s.chs",
+      "chunk out.chk data a { file a.bin ; } }\n"
+      "chunk a:\\x.chk data c { file art\\..\\common.bin ; } }\n");
+  test::writeFile(dir / tool.buildFile, tool.text);
+  const auto build = [&] {
+    const std::string command = "cd '" + dir.string() + "' && " + tool.command + " >build.log 2>&1";
+    const int rc = std::system(command.c_str());
+    const std::string log = test::readFile(dir / "build.log");
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, 0) << log;
+    return log.find("creating chunk file out.chk") != std::string::npos;
+  };
+  EXPECT_TRUE(build());
+  EXPECT_FALSE(build()) << test::readFile(dir / "build.log");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  test::writeFile(dir / "common.bin", "decoy 2");
+  EXPECT_FALSE(build()) << "the decoy rebuilt it";
+  test::writeFile(dir / "shared/common.bin", "real 22");
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(build());
+  EXPECT_EQ(test::splitRecords(test::readFile(dir / "a:" / "x.chk"))[0].payload, "real 22");
+  EXPECT_FALSE(build());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, DepfileTwoOutputs, ::testing::ValuesIn(kTwoOutputTools),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

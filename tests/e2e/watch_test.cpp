@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -163,6 +165,114 @@ TEST_F(WatchRun, RepacksOnEveryChangeUntilInterrupted) {
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(payloads(), "a=a22 b=b333 c=c4444 d=b333 ");
   EXPECT_EQ(stderrCount("chunkc: rebuilding: "), 7U) << read("watch.err");
+}
+
+// One folder under two spellings is one folder: the script named relative
+// to the current folder and the sources under its absolute path (as Meson
+// passes --sourcedir) both rebuild when edited; and a script that respells
+// the folder of its sources keeps them watched.
+TEST_F(WatchRun, OneFolderUnderTwoSpellingsIsWatchedOnce) {
+  write("a.bin", "a1");
+  write("s.chs", "chunk out.chk data a { file a.bin ; } }\n");
+  start({"--watch", "--watch-delay", "50", "--sourcedir", fs::current_path().string(), "s.chs"});
+  ASSERT_TRUE(payloadsBecome("a=a1 ")) << read("watch.err");
+  write("s.chs", "chunk out.chk data b { file a.bin ; } }\n");  // the script, by its short name
+  ASSERT_TRUE(payloadsBecome("b=a1 ")) << read("watch.err");
+  write("a.bin", "a22");  // a source, by the long one
+  ASSERT_TRUE(payloadsBecome("b=a22 ")) << read("watch.err");
+
+  fs::create_directory("sub");
+  write("sub/c.bin", "c1");
+  write("s.chs", "chunk out.chk data c { file sub\\c.bin ; } }\n");
+  ASSERT_TRUE(payloadsBecome("c=c1 ")) << read("watch.err");
+  write("s.chs", "chunk out.chk data c { file .\\sub\\c.bin ; } }\n");  // the folder respelt
+  ASSERT_TRUE(eventually([&] { return stderrCount("watching 2 files") == 5; }))
+      << read("watch.err");
+  write("sub/c.bin", "c333");
+  EXPECT_TRUE(payloadsBecome("c=c333 ")) << read("watch.err");
+}
+
+// A source reached through symbolic links is rebuilt when the file it names
+// is edited, in a folder of its own.
+TEST_F(WatchRun, FollowsLinksToTheFilesTheyName) {
+  fs::create_directory("real");
+  write("real/x.bin", "x1");
+  fs::create_symlink("real/x.bin", "hop.bin");
+  fs::create_symlink("hop.bin", "link.bin");
+  write("s.chs", "chunk out.chk data x { file link.bin ; } }\n");
+  start({"--watch", "--watch-delay", "50", "s.chs"});
+  ASSERT_TRUE(payloadsBecome("x=x1 ")) << read("watch.err");
+  write("real/x.bin", "x22");
+  EXPECT_TRUE(payloadsBecome("x=x22 ")) << read("watch.err");
+}
+
+// A source replaced while the run reads it by a copy that keeps an older
+// time of writing (cp -p, tar x, rsync -t) is a change. The run is held in
+// its first record by a FIFO as its chunk file, which takes what chunkc
+// writes only as fast as this test reads it.
+TEST_F(WatchRun, SeesASourceReplacedByAnOlderCopyDuringTheRun) {
+  write("a.bin", std::string(512 * 1024, 'a'));
+  write("s.chs", "chunk out.fifo data a { file a.bin ; } }\n");
+  ASSERT_EQ(mkfifo("out.fifo", 0600), 0);
+  const int reader = open("out.fifo", O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  start({"--watch", "--watch-delay", "50", "s.chs"});
+  // The pipe holds 64 KiB: once it is full, chunkc waits in the record.
+  ASSERT_TRUE(eventually([&] {
+    int queued = 0;
+    return ioctl(reader, FIONREAD, &queued) == 0 && queued >= 60 * 1024;
+  }));
+  write("a.new", std::string(512 * 1024, 'A'));
+  fs::last_write_time("a.new", fs::last_write_time("a.bin") - std::chrono::hours(24));
+  fs::rename("a.new", "a.bin");
+  const auto drain = [&] {
+    char buffer[64 * 1024];
+    while (::read(reader, buffer, sizeof buffer) > 0) {
+    }
+  };
+  EXPECT_TRUE(eventually([&] {
+    drain();
+    return stderrCount("chunkc: rebuilding: a.bin changed") == 1;
+  })) << read("watch.err");
+  close(reader);
+}
+
+// The run's own chunk file, packed again under another spelling, is no
+// source to watch: a run does not start the next.
+TEST_F(WatchRun, ItsOwnChunkFilesDoNotStartARun) {
+  write("s.bin", "s");
+  write("s.chs",
+        "chunk a.chk data x { file s.bin ; } }\n"
+        "chunk b.chk data y { file .\\a.chk ; } }\n");
+  start({"--watch", "--watch-delay", "50", "s.chs"});
+  ASSERT_TRUE(eventually([&] { return stderrCount("watching 2 files") == 1; }))
+      << read("watch.err");
+  std::this_thread::sleep_for(seconds(2));
+  EXPECT_EQ(stderrCount("chunkc: rebuilding: "), 0U) << read("watch.err");
+}
+
+// An export that rewrites many files, one after the other, makes one run
+// once they have all been quiet for the delay.
+TEST_F(WatchRun, ABurstOfChangesMakesOneRun) {
+  constexpr int kFiles = 100;
+  std::string script = "chunk out.chk\n";
+  for (int i = 0; i < kFiles; ++i) {
+    write("f" + std::to_string(i) + ".bin", "1");
+    script += "data d" + std::to_string(i) + " { file f" + std::to_string(i) + ".bin ; }\n";
+  }
+  write("s.chs", script + "}\n");
+  start({"--watch", "--watch-delay", "1000", "s.chs"});
+  ASSERT_TRUE(eventually([&] { return stderrCount("watching 101 files") == 1; }))
+      << read("watch.err");
+  for (int i = 0; i < kFiles; ++i) {
+    write("f" + std::to_string(i) + ".bin", "22");
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+  ASSERT_TRUE(eventually([&] { return stderrCount("watching 101 files") == 2; }))
+      << read("watch.err");
+  std::this_thread::sleep_for(seconds(2));
+  EXPECT_EQ(stderrCount("chunkc: rebuilding: "), 1U) << read("watch.err");
+  for (const test::RawRecord& r : test::splitRecords(read("out.chk"))) EXPECT_EQ(r.payload, "22");
 }
 
 }  // namespace

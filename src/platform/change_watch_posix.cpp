@@ -92,9 +92,10 @@ FolderWatch::~FolderWatch() {
 bool FolderWatch::watch(const std::vector<std::string>& folders, std::string& error) {
   State& s = *state_;
   if (s.fd == -1) {
-    error = std::string("cannot start watching: ") +
-            (s.initError == EMFILE ? "too many inotify instances (fs.inotify.max_user_instances)"
-                                   : std::strerror(s.initError));
+    error =
+        std::string("cannot start watching: ") + std::strerror(s.initError) +
+        (s.initError == EMFILE ? " (or too many inotify instances: fs.inotify.max_user_instances)"
+                               : "");
     return false;
   }
   bool ok = true;

@@ -33,10 +33,11 @@ std::optional<FileBytes> readScriptStream(Disk& disk, const File& file, std::str
     if (!got) return std::nullopt;
     if (*got == 0) break;
     // The text ends at its first NUL: nothing after it is read, so a device
-    // that never ends (/dev/zero) ends the script at once.
+    // that never ends (/dev/zero) ends the script at once. The NUL stays,
+    // for the reader to say where the text ended.
     const void* nul = std::memchr(piece, '\0', *got);
     if (nul != nullptr) {
-      read.size += static_cast<std::size_t>(static_cast<const char*>(nul) - piece);
+      read.size += static_cast<std::size_t>(static_cast<const char*>(nul) - piece) + 1;
       break;
     }
     read.size += *got;

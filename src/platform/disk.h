@@ -109,9 +109,8 @@ class Disk {
   // its name, unless `replace`, which first removes a file (or link) there.
   // `root` is taken as it is, links and all: it is the user's own choice.
   virtual std::optional<File> createFileBelow(const std::string& root,
-                                              const std::vector<std::string>& parts,
-                                              bool replace, bool& exists,
-                                              std::string& error) = 0;
+                                              const std::vector<std::string>& parts, bool replace,
+                                              bool& exists, std::string& error) = 0;
 
   // The system's file cache, for the read-ahead. Nothing here writes, waits
   // on a FIFO or a device, or changes what a later open of the file sees.
@@ -171,8 +170,9 @@ class SystemDisk : public Disk {
 inline constexpr std::size_t kMostStreamedScript = std::size_t{256} * 1024 * 1024;
 
 // Reads a script from an open file that is not regular, to the end of its
-// text: its first NUL byte (nothing after it is read) or the end of the
-// file. Fails when the text goes on past kMostStreamedScript bytes.
+// text: its first NUL byte (which it keeps; nothing after it is read) or the
+// end of the file. Fails when the text goes on past kMostStreamedScript
+// bytes.
 std::optional<FileBytes> readScriptStream(Disk& disk, const File& file, std::string& error);
 
 // The largest piece startReading takes in one call on every system: Linux

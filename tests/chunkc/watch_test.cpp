@@ -3,6 +3,12 @@
 // loop reports. tests/e2e/watch_test.cpp runs the real program.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -111,6 +117,38 @@ TEST_F(Watched, PollsWhereAFolderCannotBeWatched) {
   EXPECT_EQ(watched_.waitForChange(0), "gone/x.bin");
   maker.join();
 }
+
+#ifndef _WIN32
+// When the system will not start watching, it says why, not what failed
+// last in the meantime.
+TEST(FolderWatch, SaysWhyItCannotStart) {
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(1);
+    struct rlimit none = limit;
+    none.rlim_cur = 0;  // no descriptor left for inotify
+    if (setrlimit(RLIMIT_NOFILE, &none) != 0) _exit(1);
+    platform::FolderWatch folders;
+    if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(1);
+    (void)platform::stampOf("no such file");  // leaves errno at ENOENT
+    std::string error;
+    (void)folders.watch({"."}, error);
+    (void)!write(pipe[1], error.data(), error.size());
+    _exit(0);
+  }
+  close(pipe[1]);
+  std::string said;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, n);
+  close(pipe[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(said.starts_with("cannot start watching: Too many open files")) << said;
+}
+#endif
 
 // A file changed while the last run read its files, before it was watched,
 // is a change: written, or replaced by a copy that keeps an older time of

@@ -3,8 +3,12 @@
 
 #include <string>
 
+#include "chunkdump.h"
 #include "display_text.h"
 #include "extract.h"
+#include "platform/disk.h"
+#include "support/capturing_console.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -71,6 +75,50 @@ TEST(ExtractName, OnePlainNameWhateverTheFileSays) {
       {10, "x", "trailing.", "0010-x"},
   };
   for (const NameCase& c : cases) EXPECT_EQ(extractName(c.index, c.id, c.path), c.name) << c.id;
+}
+
+}  // namespace
+
+namespace {
+
+// The name of a chunk file, from the command line, is shown as a terminal
+// may show it: no escape sequence in it reaches the terminal.
+TEST(FileNames, ReachTheTerminalEscaped) {
+  platform::SystemDisk disk;
+  CapturingConsole console;
+  const char* const argv[] = {"--verify", "missing\x1b[2J.chk"};
+  EXPECT_EQ(runChunkdump(2, argv, disk, console), 1);
+  EXPECT_EQ(console.stderrText,
+            "chunkdump: error: missing\\x1b[2J.chk: cannot read: No such file or directory\n");
+}
+
+// With --force, a file is removed and created anew; a name taken again in
+// between (a link planted there) is left alone, and the message says so
+// rather than suggest --force.
+TEST(FileNames, ExtractionThatLosesARaceSaysSo) {
+  class TakenNames : public platform::SystemDisk {
+   public:
+    std::optional<platform::File> createNewFile(const std::string& /*path*/, bool& exists,
+                                                std::string& error) override {
+      exists = true;
+      error = "File exists";
+      return std::nullopt;
+    }
+  };
+  test::TempDir dir;
+  TakenNames disk;
+  CapturingConsole console;
+  const std::string file = "CHNK" + test::recordHead("a", "a.bin", 0, 1) + "a";
+  const std::string out = (dir.path() / "out").string();
+  EXPECT_EQ(extractRecords(disk, console, "x.chk", test::bytesOf(file), {out, true, false}), 1);
+  EXPECT_NE(console.stderrText.find(": exists again after it was removed; not overwritten\n"),
+            std::string::npos)
+      << console.stderrText;
+  console.stderrText.clear();
+  EXPECT_EQ(extractRecords(disk, console, "x.chk", test::bytesOf(file), {out, false, false}), 1);
+  EXPECT_NE(console.stderrText.find(": exists; not overwritten (--force replaces it)\n"),
+            std::string::npos)
+      << console.stderrText;
 }
 
 }  // namespace

@@ -200,6 +200,20 @@ TEST_F(DepfileCli, DepfileThatCannotBeWrittenIsAnErrorAfterTheRun) {
 }
 
 #ifndef _WIN32
+// A depfile that is a symbolic link stays one, as a chunk file does: the
+// file it names takes the rule.
+TEST_F(DepfileCli, LinkStaysALink) {
+  write("s.chs", "chunk out.chk }\n");
+  fs::create_directory(dir_.path() / "deps");
+  write("deps/real.d", "old\n");
+  fs::create_symlink("deps/real.d", dir_.path() / "out.d");
+  const auto r = run({"--depfile", "out.d", "s.chs"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::is_symlink(dir_.path() / "out.d"));
+  EXPECT_EQ(depfile("deps/real.d"), expectedText("out.chk", abs("out.chk"), {abs("s.chs")}));
+  EXPECT_EQ(test::namesIn(dir_.path() / "deps"), std::vector<std::string>{"real.d"});
+}
+
 // A name with a line break still gives an error of one line.
 TEST_F(DepfileCli, DepfileErrorStaysOnOneLine) {
   write("s.chs", "chunk out.chk }\n");

@@ -3,11 +3,16 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
 
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "support/test_support.h"
 
@@ -102,6 +107,60 @@ TEST(Cli, ScriptThatCannotBeRead) {
   }
 #endif
 }
+
+#ifndef _WIN32
+// A script that is no regular file (a device, a pipe) is read up to its
+// first NUL and no further, and at most so much of it: /dev/zero is an
+// empty script at once, under a memory limit far below what reading it
+// whole would take; a pipe that never ends is an error.
+TEST(Cli, ScriptFromADeviceOrAPipe) {
+  test::TempDir dir;
+  const auto limitMemory = [] {
+    struct rlimit limit {};
+    limit.rlim_cur = limit.rlim_max = std::size_t{1} << 30;
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+  };
+  if (std::filesystem::exists("/dev/zero")) {
+    const auto zero = test::runChunkc({"/dev/zero"}, dir.path(), limitMemory);
+    EXPECT_EQ(zero.status, 0) << zero.err;
+    EXPECT_EQ(zero.err,
+              "/dev/zero:1:1: warning: a NUL byte ends the script here and the rest is not read; "
+              "a script is 8-bit text, not UTF-16\n");
+  }
+
+  const std::filesystem::path fifo = dir.path() / "script.fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const auto feed = [&](const std::string& text, std::size_t times) {
+    return std::thread([&fifo, text, times] {
+      // chunkc stops reading an endless script: the write then fails
+      // (EPIPE) rather than end the tests.
+      sigset_t pipe;
+      sigemptyset(&pipe);
+      sigaddset(&pipe, SIGPIPE);
+      pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+      const int out = open(fifo.c_str(), O_WRONLY);
+      for (std::size_t i = 0; i < times && out >= 0; ++i) {
+        if (write(out, text.data(), text.size()) != static_cast<ssize_t>(text.size())) break;
+      }
+      if (out >= 0) close(out);
+    });
+  };
+  std::thread writer = feed("chunk piped.chk\n", 1);
+  const auto piped = test::runChunkc({"script.fifo"}, dir.path());
+  writer.join();
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, "creating chunk file piped.chk - \n");
+
+  const std::string block(1 << 20, ' ');
+  writer = feed(block, 300);
+  const auto endless = test::runChunkc({"script.fifo"}, dir.path(), limitMemory);
+  writer.join();
+  EXPECT_EQ(endless.status, 1);
+  EXPECT_EQ(endless.err,
+            "chunkc: error: cannot read script 'script.fifo': the script is not a regular file "
+            "and holds more than 256 MiB\n");
+}
+#endif
 
 TEST(Cli, ArgumentsJoinIntoOnePath) {
   test::TempDir dir;

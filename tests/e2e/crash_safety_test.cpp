@@ -138,6 +138,12 @@ TEST_F(EndStates, AsWritingInPlaceLeftThem) {
        }},
       {"a device is written as it is", [] {}, "chunk \\dev\\null data a file a.bin } }", "",
        [] { EXPECT_TRUE(fs::is_character_file("/dev/null")); }},
+      {"a FIFO that no program reads is no chunk file",
+       [] { ASSERT_EQ(mkfifo("out.chk", 0600), 0); }, "chunk out.chk data a file a.bin } }",
+       "test.chs:1:7: error: cannot create chunk file 'out.chk': it is a FIFO that no program "
+       "reads\n"
+       "test.chs:1:33: error: record 'a' (a.bin) not written: no chunk file is open\n",
+       [] { EXPECT_TRUE(fs::is_fifo("out.chk")); }},
 #endif
   };
   for (Case& c : cases) {
@@ -372,9 +378,9 @@ class SmallFileSystem {
  public:
   SmallFileSystem(const fs::path& at, const char* size) : at_(at) {
     fs::create_directory(at);
-    mounted_ = test::runProgram("/bin/mount", {"-t", "tmpfs", "-o", std::string("size=") + size,
-                                               "tmpfs", at.string()},
-                                ".")
+    mounted_ = test::runProgram(
+                   "/bin/mount",
+                   {"-t", "tmpfs", "-o", std::string("size=") + size, "tmpfs", at.string()}, ".")
                    .status == 0;
   }
   ~SmallFileSystem() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chunkfile/record_reader.h"
+#include "display_text.h"
 #include "extract.h"
 #include "html/output.h"
 #include "listing.h"
@@ -59,7 +60,7 @@ int verifyFiles(platform::Disk& disk, Console& console, const std::vector<std::s
       status = 1;
       continue;
     }
-    console.out(name + ": ok, " + std::to_string(reader.count()) +
+    console.out(terminalText(name) + ": ok, " + std::to_string(reader.count()) +
                 (reader.count() == 1 ? " record\n" : " records\n"));
   }
   return status;

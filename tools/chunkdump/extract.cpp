@@ -52,7 +52,13 @@ bool fill(platform::Disk& disk, platform::File& out, const fs::path& path, chunk
   return false;
 }
 
-const char* const kExists = "exists; not overwritten (--force replaces it)";
+// Why a file that exists was left alone: without --force, by request; with
+// it, because something took the name again between its removal and the
+// file's creation (a link planted there, say), which is never followed.
+const char* existsMessage(bool replace) {
+  return replace ? "exists again after it was removed; not overwritten"
+                 : "exists; not overwritten (--force replaces it)";
+}
 
 // Creates `path` (which must not exist, unless `replace`) holding `bytes`.
 // Exclusive creation also refuses a symbolic link planted under that name.
@@ -65,7 +71,7 @@ bool writeNewFile(platform::Disk& disk, const fs::path& path, chunkfile::Bytes b
   bool exists = false;
   std::optional<platform::File> out = disk.createNewFile(path.string(), exists, error);
   if (!out) {
-    if (exists) error = kExists;
+    if (exists) error = existsMessage(replace);
     return false;
   }
   return fill(disk, *out, path, bytes, error);
@@ -79,7 +85,7 @@ bool writeNewFileBelow(platform::Disk& disk, const std::string& dir,
   bool exists = false;
   std::optional<platform::File> out = disk.createFileBelow(dir, parts, replace, exists, error);
   if (!out) {
-    if (exists) error = kExists;
+    if (exists) error = existsMessage(replace);
     return false;
   }
   return fill(disk, *out, path, bytes, error);

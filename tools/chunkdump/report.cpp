@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "display_text.h"
+
 void reportError(Console& console, std::string_view text) {
   std::string line = "chunkdump: error: ";
   line.append(text);
@@ -7,8 +9,10 @@ void reportError(Console& console, std::string_view text) {
   console.err(line);
 }
 
+// A file's name comes from the command line, which any bytes may reach (a
+// name read from a listing, say): it is shown as a terminal may show it.
 void reportFileError(Console& console, std::string_view file, std::string_view text) {
-  std::string line(file);
+  std::string line = terminalText(file);
   line.append(": ");
   line.append(text);
   reportError(console, line);

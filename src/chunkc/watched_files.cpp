@@ -80,9 +80,9 @@ const std::string* WatchedFiles::changedSince(std::int64_t since) const {
     const bool written = stamp.modified >= since && stamp.modified <= now;
     const bool changed = stamp.changed >= since && stamp.changed <= now;
     const FileToWatch& file = files_[i];
-    const bool replaced = file.seen.known && (stamp.device != 0 || stamp.node != 0) &&
-                          (stamp.device != file.seen.device || stamp.node != file.seen.node ||
-                           stamp.size != file.seenSize);
+    const bool replaced =
+        file.seen.known && (stamp.device != file.seen.device || stamp.node != file.seen.node ||
+                            stamp.size != file.seenSize);
     if (written || changed || replaced) return &file.path;
   }
   return nullptr;

@@ -78,6 +78,7 @@ ChunkFileWriter::Start ChunkFileWriter::create(std::string_view name, const std:
 }
 
 ChunkFileWriter::~ChunkFileWriter() {
+  // Not closed (the run ended early): nothing of it is kept.
   if (isOpen()) disk_.discardOutput(output_);
   for (platform::OutputFile& finished : finished_) disk_.discardOutput(finished);
 }
@@ -87,12 +88,56 @@ ChunkFileWriter::Append ChunkFileWriter::append(const RecordHead& head,
                                                 std::uint64_t payloadSize,
                                                 std::string_view sourceName, std::string& error) {
   if (!copyBuffer_) copyBuffer_.reset(new unsigned char[kCopyBufferSize]);
-  unsigned char* buffer = copyBuffer_.get();
+  // A record that fits the buffer waits there with the ones before it, so
+  // that many small records go out in one write; one that does not is
+  // written as it is read, after them. Room for one byte more than the
+  // payload: see readPayload.
+  const std::uint64_t recordSize = head.size + payloadSize;
+  if (pending_ + recordSize + 1 > kCopyBufferSize && !flush(error)) {
+    error = droppedMessage("writing it failed: " + error);
+    drop();
+    return Append::ChunkFileDropped;
+  }
+  if (recordSize + 1 <= kCopyBufferSize) {
+    unsigned char* at = copyBuffer_.get() + pending_;
+    std::memcpy(at, head.bytes, head.size);
+    if (!readPayload(source, at + head.size, static_cast<std::size_t>(payloadSize), sourceName,
+                     error))
+      return Append::SourceFailed;  // not in the buffer: the chunk file goes on without it
+    pending_ += static_cast<std::size_t>(recordSize);
+    committed_ += recordSize;
+    return Append::Done;
+  }
+  return appendLarge(head, source, payloadSize, sourceName, error);
+}
 
+bool ChunkFileWriter::readPayload(const platform::File& source, unsigned char* to, std::size_t size,
+                                  std::string_view sourceName, std::string& error) {
   // Each read asks for one byte more than the payload has left: a source
   // that grew shows itself, and a short read at the expected end is the end
-  // of the source, with no read of 0 bytes to confirm it. The head goes out
-  // with the first piece of payload in one write.
+  // of the source, with no read of 0 bytes to confirm it.
+  std::size_t filled = 0;
+  for (;;) {
+    const std::size_t want = size - filled + 1;
+    const std::optional<std::size_t> read = disk_.readSome(source, to + filled, want, error);
+    if (!read || *read > size - filled || (*read == 0 && filled != size)) {
+      error = read ? "source " + quote(sourceName) + " changed size while it was packed"
+                   : failure("cannot read source", sourceName, error);
+      return false;
+    }
+    filled += *read;
+    if (filled == size && *read < want) return true;
+  }
+}
+
+ChunkFileWriter::Append ChunkFileWriter::appendLarge(const RecordHead& head,
+                                                     const platform::File& source,
+                                                     std::uint64_t payloadSize,
+                                                     std::string_view sourceName,
+                                                     std::string& error) {
+  // As readPayload, a buffer at a time; the head goes out with the first
+  // piece of payload in one write.
+  unsigned char* buffer = copyBuffer_.get();
   std::uint64_t remaining = payloadSize;
   bool headWritten = false;
   for (;;) {
@@ -126,6 +171,14 @@ ChunkFileWriter::Append ChunkFileWriter::append(const RecordHead& head,
   return Append::Done;
 }
 
+bool ChunkFileWriter::flush(std::string& error) {
+  if (pending_ == 0) return true;
+  const platform::ConstBuffer records{copyBuffer_.get(), pending_};
+  if (!disk_.writeAll(output_.file, &records, 1, error)) return false;
+  pending_ = 0;
+  return true;
+}
+
 std::string ChunkFileWriter::droppedMessage(const std::string& why) const {
   std::string what;
   if (output_.mode == platform::OutputFile::Mode::InPlace) {
@@ -140,19 +193,26 @@ std::string ChunkFileWriter::droppedMessage(const std::string& why) const {
 
 void ChunkFileWriter::drop() {
   if (output_.mode == platform::OutputFile::Mode::InPlace) {
-    // Its old bytes are gone already: it keeps its whole records. A device
-    // cannot be cut, and needs not be.
+    // Its old bytes are gone already: it keeps the whole records it holds
+    // (those still waiting in the buffer never reach it). A device cannot
+    // be cut, and needs not be.
     std::string ignored;
-    (void)disk_.truncateTo(output_.file, committed_, ignored);
+    (void)disk_.truncateTo(output_.file, committed_ - pending_, ignored);
     (void)disk_.commitOutput(output_, ignored);
   } else {
     disk_.discardOutput(output_);
   }
   output_ = platform::OutputFile();
+  pending_ = 0;
 }
 
 bool ChunkFileWriter::close(std::string& error) {
   if (!isOpen()) return true;
+  if (!flush(error)) {
+    error = droppedMessage("writing it failed: " + error);
+    drop();
+    return false;
+  }
   if (deferCommits_ && output_.mode != platform::OutputFile::Mode::InPlace) {
     disk_.releaseOutput(output_);
     finished_.push_back(std::move(output_));

@@ -87,7 +87,9 @@ class ChunkFileWriter {
 
   // Appends one record: `head`, then `payloadSize` bytes read from `source`
   // (`sourceName` names it in messages). A source that ends early or holds
-  // more fails. The chunk file never keeps part of a record.
+  // more fails. The chunk file never keeps part of a record. Small records
+  // wait in the copy buffer and go out together, so a failure to write
+  // them shows at a later record, or at the close.
   Append append(const RecordHead& head, const platform::File& source, std::uint64_t payloadSize,
                 std::string_view sourceName, std::string& error);
 
@@ -101,6 +103,15 @@ class ChunkFileWriter {
   std::vector<std::string> finish(bool commit);
 
  private:
+  // Reads the `size` bytes of a payload, no more, into `to`, which has room
+  // for one more.
+  bool readPayload(const platform::File& source, unsigned char* to, std::size_t size,
+                   std::string_view sourceName, std::string& error);
+  // Appends a record too large to wait in the buffer, writing as it reads.
+  Append appendLarge(const RecordHead& head, const platform::File& source,
+                     std::uint64_t payloadSize, std::string_view sourceName, std::string& error);
+  // Writes the records waiting in the buffer.
+  bool flush(std::string& error);
   // Gives up the open chunk file: a target written in place keeps its whole
   // records, any other keeps its old bytes.
   void drop();
@@ -112,8 +123,11 @@ class ChunkFileWriter {
   const bool deferCommits_;
   platform::OutputFile output_;
   std::string name_;
-  std::uint64_t committed_ = 0;                  // end of the magic or of the last whole record
+  std::uint64_t committed_ = 0;  // end of the magic or of the last whole record taken
+  // Payloads pass through it, and small records wait in it (`pending_`
+  // bytes, the last of those committed_ counts) to go out together.
   std::unique_ptr<unsigned char[]> copyBuffer_;  // allocated for the first record
-  std::vector<platform::OutputFile> finished_;   // deferring: closed whole, not yet moved
-  std::vector<std::string> finishedNames_;       // their names as the script wrote them
+  std::size_t pending_ = 0;
+  std::vector<platform::OutputFile> finished_;  // deferring: closed whole, not yet moved
+  std::vector<std::string> finishedNames_;      // their names as the script wrote them
 };

@@ -297,9 +297,7 @@ std::optional<OpenedFile> SystemDisk::openSource(const std::string& path,
   for (const OutputFile& finished : outputs.finished) {
     if (finished.busy.replaced.is(identity)) return openWritten(finished, error);
   }
-  // Back to blocking reads. The descriptor was opened with no other status
-  // flag that F_SETFL changes, so setting none needs no F_GETFL first.
-  if (::fcntl(opened.native(), F_SETFL, 0) != 0) return failed<OpenedFile>(error);
+  // O_NONBLOCK stays: reads of a regular file never wait for it.
   return OpenedFile{std::move(opened), static_cast<std::uint64_t>(st.st_size), identity};
 }
 
@@ -492,8 +490,8 @@ std::optional<File> SystemDisk::createNewFile(const std::string& path, bool& exi
 }
 
 std::optional<File> SystemDisk::createFileBelow(const std::string& root,
-                                                const std::vector<std::string>& parts,
-                                                bool replace, bool& exists, std::string& error) {
+                                                const std::vector<std::string>& parts, bool replace,
+                                                bool& exists, std::string& error) {
   exists = false;
   if (parts.empty()) {
     error = reason(ENOENT);

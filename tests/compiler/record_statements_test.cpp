@@ -240,7 +240,7 @@ TEST_F(Records, SourceThatChangesSizeWhileCopiedIsCutAway) {
 // A file-size limit is a write failure: the chunk file is given up at once,
 // and the records after it have no chunk file open.
 TEST_F(Records, WriteFailureDropsTheChunkFile) {
-  write("big.bin", std::string(100000, 'b'));
+  write("big.bin", std::string(300000, 'b'));  // more than waits in the copy buffer
   write("c.bin", "cc");
   write("s.chs", "chunk out.chk data a file a.bin } data b file big.bin } data c file c.bin } }");
   auto r = test::runChunkc({"s.chs"}, dir(), [] {

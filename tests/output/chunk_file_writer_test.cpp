@@ -112,8 +112,10 @@ struct Packed {
 
 // Whatever byte past the magic the limit falls on, short of the whole file,
 // the chunk file is dropped at once: the old target keeps its bytes (no new
-// one is made), and the records after the failing one are records with no
-// chunk file open.
+// one is made), and the records after the failing write are records with no
+// chunk file open. Small records wait in the copy buffer and go out
+// together, a (small) before b (large) is written and c (small) at the
+// close: a failure shows at the record, or the close, whose write fails.
 TEST_F(WriterFailures, WriteFailingAtAnyByteDropsTheChunkFile) {
   const std::string b(ChunkFileWriter::kCopyBufferSize + 1000, 'b');
   const Packed records[] = {
@@ -122,19 +124,18 @@ TEST_F(WriterFailures, WriteFailingAtAnyByteDropsTheChunkFile) {
        "b : data b.bin saved. " + std::to_string(b.size()) + " bytes\n"},
       {recordHead("c", "c.bin", 0, 2) + "cc", "c : data c.bin saved. 2 bytes\n"},
   };
-  const std::uint64_t total =
-      4 + records[0].bytes.size() + records[1].bytes.size() + records[2].bytes.size();
+  const std::uint64_t afterA = 4 + records[0].bytes.size();
+  const std::uint64_t afterB = afterA + records[1].bytes.size();
+  const std::uint64_t total = afterB + records[2].bytes.size();
   // Every byte around the record boundaries and a spread across the payload.
   std::vector<std::uint64_t> limits;
-  for (std::uint64_t edge : {std::uint64_t{4}, std::uint64_t{4 + 267}, total - 266, total}) {
+  for (std::uint64_t edge : {std::uint64_t{4}, afterA, total - 266, total}) {
     for (std::uint64_t k = edge - std::min<std::uint64_t>(edge - 4, 270); k <= edge; ++k)
       limits.push_back(k);
   }
   for (std::uint64_t k = 300; k < total; k += 9973) limits.push_back(k);
 
   const std::string old = "CHNK" + recordHead("o", "o.bin", 0, 1) + "o";
-  const char* const ends[] = {"1:33", "1:53", "1:73"};  // each record's '}'
-  const char* const names[] = {"'a' (a.bin)", "'b' (b.bin)", "'c' (c.bin)"};
   for (const bool existed : {true, false}) {
     for (const std::uint64_t limit : limits) {
       SCOPED_TRACE("limit " + std::to_string(limit) + (existed ? " over a file" : ""));
@@ -143,27 +144,23 @@ TEST_F(WriterFailures, WriteFailingAtAnyByteDropsTheChunkFile) {
       LimitedDisk disk;
       disk.limit = limit;
       const auto r = compileWith(disk);
-      std::string written = "CHNK";
-      std::string saved = "creating chunk file out.chk - \n";
+      const std::string dropped = std::string("error: chunk file 'out.chk' ") +
+                                  (existed ? "keeps its last good bytes" : "is not created") +
+                                  ": writing it failed: File too large\n";
+      std::string saved = "creating chunk file out.chk - \n" + records[0].saved;
       std::string errors;
-      for (std::size_t i = 0; i < 3; ++i) {
-        if (!errors.empty()) {
-          errors += std::string("test.chs:") + ends[i] + ": error: record " + names[i] +
-                    " not written: no chunk file is open\n";
-        } else if (written.size() + records[i].bytes.size() > limit) {
-          errors += std::string("test.chs:") + ends[i] + ": error: chunk file 'out.chk' " +
-                    (existed ? "keeps its last good bytes" : "is not created") +
-                    ": writing it failed: File too large\n";
-        } else {
-          written += records[i].bytes;
-          saved += records[i].saved;
-        }
+      if (limit < afterB) {  // a's write, or b's
+        errors = "test.chs:1:53: " + dropped +
+                 "test.chs:1:73: error: record 'c' (c.bin) not written: no chunk file is open\n";
+      } else {
+        saved += records[1].saved + records[2].saved;
+        if (limit < total) errors = "test.chs:1:75: " + dropped;  // c's write, at the close
       }
       EXPECT_EQ(r.out, saved);
       EXPECT_EQ(r.err, errors);
       EXPECT_EQ(r.status, limit < total ? 1 : 0);
       if (limit >= total) {
-        EXPECT_EQ(read("out.chk"), written);
+        EXPECT_EQ(read("out.chk"), "CHNK" + records[0].bytes + records[1].bytes + records[2].bytes);
       } else if (existed) {
         EXPECT_EQ(read("out.chk"), old);
       } else {
@@ -172,6 +169,35 @@ TEST_F(WriterFailures, WriteFailingAtAnyByteDropsTheChunkFile) {
       EXPECT_EQ(test::namesIn(".").size(), existed || limit >= total ? 4U : 3U);
     }
   }
+}
+
+// Many small records go out in few writes, each whole.
+TEST_F(WriterFailures, SmallRecordsGoOutTogether) {
+  class CountingDisk : public platform::SystemDisk {
+   public:
+    bool writeAll(const platform::File& file, const platform::ConstBuffer* pieces,
+                  std::size_t count, std::string& error) override {
+      ++writes;
+      return SystemDisk::writeAll(file, pieces, count, error);
+    }
+    int writes = 0;
+  };
+  std::string script = "chunk many.chk\n";
+  for (int i = 0; i < 200; ++i) {
+    write("s" + std::to_string(i) + ".bin", std::string(static_cast<std::size_t>(i) * 13, 's'));
+    script += "data d" + std::to_string(i) + " { file s" + std::to_string(i) + ".bin ; }\n";
+  }
+  CountingDisk disk;
+  test::CompileOptions options;
+  options.disk = &disk;
+  const auto r = test::compileText(script + "}\n", options);
+  EXPECT_EQ(r.status, 0) << r.err;
+  // 200 records of 264 to 2,851 bytes: some 310 KiB, in two or three writes
+  // after the magic.
+  EXPECT_LE(disk.writes, 4);
+  const auto packed = test::splitRecords(read("many.chk"));
+  ASSERT_EQ(packed.size(), 200U);
+  for (std::size_t i = 0; i < packed.size(); ++i) EXPECT_EQ(packed[i].payload.size(), i * 13);
 }
 
 TEST_F(WriterFailures, ReadFailureCutsTheRecordAway) {

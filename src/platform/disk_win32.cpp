@@ -401,8 +401,8 @@ std::optional<File> SystemDisk::createNewFile(const std::string& path, bool& exi
 }
 
 std::optional<File> SystemDisk::createFileBelow(const std::string& root,
-                                                const std::vector<std::string>& parts,
-                                                bool replace, bool& exists, std::string& error) {
+                                                const std::vector<std::string>& parts, bool replace,
+                                                bool& exists, std::string& error) {
   exists = false;
   if (parts.empty()) {
     error = std::generic_category().message(ENOENT);

@@ -38,4 +38,3 @@ std::string folderPart(const std::string& path) {
 }
 
 }  // namespace platform
-

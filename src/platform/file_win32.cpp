@@ -33,4 +33,3 @@ std::string folderPart(const std::string& path) {
 }
 
 }  // namespace platform
-

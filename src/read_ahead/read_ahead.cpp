@@ -23,6 +23,12 @@ constexpr std::size_t kMostScriptAhead = std::size_t{1024} * 1024;
 constexpr std::size_t kCachedBeforePassingOver = 16;
 constexpr std::size_t kMostPassedOver = 63;
 
+// When the first this many sources the workers look at are all in the
+// cache already, the sources are taken to be warm, and the read-ahead ends:
+// a warm run then pays for a few looks, not for two threads working beside
+// the statements all along.
+constexpr std::size_t kFirstSourcesWhenWarm = 16;
+
 }  // namespace
 
 ReadAhead::ReadAhead(const ScriptReader& script, unsigned workers, platform::Disk& disk,
@@ -60,7 +66,7 @@ void ReadAhead::stop() {
 }
 
 void ReadAhead::reached(std::size_t offset) {
-  if (threads_.empty()) return;
+  if (threads_.empty() || warm_.load(std::memory_order_relaxed)) return;
   reachedOffset_.store(offset);
   ++reachedSinceWake_;
   const bool wakeWorkers = waitingForBytes_.load() != 0;
@@ -189,7 +195,16 @@ void ReadAhead::noteWhetherCached(bool cached) {
   if (!cached) {
     cachedInARow_ = 0;
     skip_ = 0;
-  } else if (++cachedInARow_ >= kCachedBeforePassingOver) {
+    everUncached_ = true;
+    return;
+  }
+  ++cachedInARow_;
+  if (!everUncached_ && cachedInARow_ == kFirstSourcesWhenWarm) {
+    stopping_ = true;
+    warm_.store(true);
+    roomToPlan_.notify_all();
+    workToDo_.notify_all();
+  } else if (cachedInARow_ >= kCachedBeforePassingOver) {
     skip_ = std::min(kMostPassedOver, skip_ * 2 + 1);
   }
 }

@@ -141,9 +141,12 @@ class ReadAhead final : public RecordSink {
   std::uint64_t bytesAhead_ = 0;
   // Sources found in the cache already: asking for them costs system calls
   // and gains nothing, so a run of them makes the workers pass over ever
-  // more of the next sources, and one that is not cached stops that.
+  // more of the next sources, and one that is not cached stops that. When
+  // the first sources are all cached, the read-ahead ends (warm_).
   std::size_t cachedInARow_ = 0;
   std::size_t skip_ = 0;
+  bool everUncached_ = false;
+  std::atomic<bool> warm_{false};
 
   std::vector<std::thread> threads_;
 };

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "chunkdump/html_test_support.h"
 #include "display_text.h"
 #include "html/base64.h"
 #include "html/page.h"
 #include "html/preview.h"
 #include "html/preview_budget.h"
 #include "html/text.h"
-#include "chunkdump/html_test_support.h"
 #include "options.h"
 #include "support/test_support.h"
 

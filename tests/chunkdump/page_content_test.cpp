@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "chunkdump/html_test_support.h"
 #include "html/marks.h"
 #include "html/media_format.h"
 #include "html/text_preview.h"
 #include "html/wav_facts.h"
-#include "chunkdump/html_test_support.h"
 #include "support/test_support.h"
 
 namespace {

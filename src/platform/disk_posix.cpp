@@ -146,8 +146,9 @@ std::optional<OutputFile> writeTemporary(const std::string& name, const struct s
     // The owner and group where this process may set them; the permission
     // bits after them, as a change of owner may clear some.
     if ((old->st_uid != st.st_uid || old->st_gid != st.st_gid) &&
-        ::fchown(output.file.native(), old->st_uid, old->st_gid) != 0) {
-      (void)::fchown(output.file.native(), static_cast<uid_t>(-1), old->st_gid);
+        ::fchown(output.file.native(), old->st_uid, old->st_gid) != 0 &&
+        ::fchown(output.file.native(), static_cast<uid_t>(-1), old->st_gid) != 0) {
+      // Neither could be set: the file keeps this process's owner and group.
     }
     ready = ::fchmod(output.file.native(), old->st_mode & 07777) == 0;
   }

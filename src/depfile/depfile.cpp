@@ -1,5 +1,6 @@
 #include "depfile/depfile.h"
 
+#include <algorithm>
 #include <system_error>
 #include <unordered_set>
 
@@ -9,10 +10,7 @@ namespace {
 
 // Whether a path goes up a folder ("..") on its way.
 bool goesUp(const fs::path& path) {
-  for (const fs::path& part : path) {
-    if (part == "..") return true;
-  }
-  return false;
+  return std::ranges::any_of(path, [](const fs::path& part) { return part == ".."; });
 }
 
 // `path` made absolute against `base`, with '/' on every system (make and
@@ -112,7 +110,7 @@ Depfile depfileOf(const RunFiles& files, const fs::path& base) {
   Depfile depfile;
   std::vector<std::string>& leftOut = depfile.leftOut;
   std::string targets;
-  std::vector<std::string> absoluteTargets;
+  std::string absolute;  // of the one chunk file, where it differs from its name
   std::unordered_set<std::string> targetPaths;
   for (const RunFile& chunkFile : files.chunkFiles()) {
     const std::string& output = chunkFile.path;
@@ -127,10 +125,10 @@ Depfile depfileOf(const RunFiles& files, const fs::path& base) {
     if (!targetPaths.insert(path).second) continue;
     if (!targets.empty()) targets.push_back(' ');
     targets += escapedNamed;
-    if (named != path) absoluteTargets.push_back(escapedPath);
+    if (named != path) absolute = escapedPath;
   }
   if (targets.empty()) return depfile;
-  if (targetPaths.size() > 1) absoluteTargets.clear();
+  if (targetPaths.size() > 1) absolute.clear();
 
   std::string prerequisites;
   std::string emptyRules;
@@ -153,15 +151,7 @@ Depfile depfileOf(const RunFiles& files, const fs::path& base) {
   for (const RunFile& source : files.sources()) addPrerequisite(source.path);
 
   std::string text = targets + ":" + prerequisites;
-  if (!absoluteTargets.empty()) {
-    std::string absolute;
-    for (const std::string& target : absoluteTargets) {
-      text += " \\\n  " + target;
-      if (!absolute.empty()) absolute.push_back(' ');
-      absolute += target;
-    }
-    text += "\n" + absolute + ":" + prerequisites;
-  }
+  if (!absolute.empty()) text += " \\\n  " + absolute + "\n" + absolute + ":" + prerequisites;
   depfile.text = text + "\n" + emptyRules;
   return depfile;
 }

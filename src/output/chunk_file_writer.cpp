@@ -94,7 +94,7 @@ ChunkFileWriter::Append ChunkFileWriter::append(const RecordHead& head,
   // payload: see readPayload.
   const std::uint64_t recordSize = head.size + payloadSize;
   if (pending_ + recordSize + 1 > kCopyBufferSize && !flush(error)) {
-    error = droppedMessage("writing it failed: " + error);
+    error = droppedMessage("writing it failed: " + std::move(error));
     drop();
     return Append::ChunkFileDropped;
   }
@@ -159,7 +159,7 @@ ChunkFileWriter::Append ChunkFileWriter::appendLarge(const RecordHead& head,
     const platform::ConstBuffer pieces[] = {{head.bytes, headWritten ? 0 : head.size},
                                             {buffer, got}};
     if (!disk_.writeAll(output_.file, pieces, 2, error)) {
-      error = droppedMessage("writing it failed: " + error);
+      error = droppedMessage("writing it failed: " + std::move(error));
       drop();
       return Append::ChunkFileDropped;
     }
@@ -209,7 +209,7 @@ void ChunkFileWriter::drop() {
 bool ChunkFileWriter::close(std::string& error) {
   if (!isOpen()) return true;
   if (!flush(error)) {
-    error = droppedMessage("writing it failed: " + error);
+    error = droppedMessage("writing it failed: " + std::move(error));
     drop();
     return false;
   }

@@ -14,11 +14,11 @@ std::optional<FileBytes> readScriptStream(Disk& disk, const File& file, std::str
     if (read.size == capacity) {
       if (capacity == kMostStreamedScript) {
         error = "the script is not a regular file and holds more than " +
-                std::to_string(kMostStreamedScript / (1024 * 1024)) + " MiB";
+                std::to_string(kMostStreamedScript / (std::size_t{1024} * 1024)) + " MiB";
         return std::nullopt;
       }
-      const std::size_t larger =
-          capacity == 0 ? std::size_t{64} * 1024 : std::min(capacity * 2, kMostStreamedScript);
+      constexpr std::size_t kFirstPiece = std::size_t{64} * 1024;
+      const std::size_t larger = std::min(std::max(capacity * 2, kFirstPiece), kMostStreamedScript);
       std::unique_ptr<char[]> grown(new (std::nothrow) char[larger + 1]);
       if (!grown) {
         error = "not enough memory for the script";

@@ -136,8 +136,7 @@ TEST(FolderWatch, SaysWhyItCannotStart) {
     (void)platform::stampOf("no such file");  // leaves errno at ENOENT
     std::string error;
     (void)folders.watch({"."}, error);
-    (void)!write(pipe[1], error.data(), error.size());
-    _exit(0);
+    _exit(write(pipe[1], error.data(), error.size()) < 0 ? 1 : 0);
   }
   close(pipe[1]);
   std::string said;

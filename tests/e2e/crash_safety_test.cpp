@@ -405,15 +405,15 @@ TEST(FullDisk, KeepsTheLastGoodPack) {
   // The sources stay outside: the 1.4 MB pack alone fits the 2 MB.
   const fs::path folder = dir.path() / "small";
   test::writeFile(folder / "s.chs", "chunk game.chk data a file a.bin } data b file b.bin } }\n");
-  test::writeFile(dir.path() / "a.bin", std::string(700 * 1024, 'a'));
-  test::writeFile(dir.path() / "b.bin", std::string(700 * 1024, 'b'));
+  test::writeFile(dir.path() / "a.bin", std::string(std::size_t{700} * 1024, 'a'));
+  test::writeFile(dir.path() / "b.bin", std::string(std::size_t{700} * 1024, 'b'));
   const auto first = test::runChunkc({"--sourcedir", dir.path().string(), "s.chs"}, folder);
   ASSERT_EQ(first.status, 0) << first.err;
   const std::string good = test::readFile(folder / "game.chk");
   ASSERT_EQ(test::splitRecords(good).size(), 2U);
 
   // A source changes; the new pack has no room beside the old one.
-  test::writeFile(dir.path() / "a.bin", std::string(700 * 1024, 'A'));
+  test::writeFile(dir.path() / "a.bin", std::string(std::size_t{700} * 1024, 'A'));
   const auto second = test::runChunkc({"--sourcedir", dir.path().string(), "s.chs"}, folder);
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.out, "creating chunk file game.chk - \n");

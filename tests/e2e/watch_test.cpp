@@ -211,7 +211,7 @@ TEST_F(WatchRun, FollowsLinksToTheFilesTheyName) {
 // its first record by a FIFO as its chunk file, which takes what chunkc
 // writes only as fast as this test reads it.
 TEST_F(WatchRun, SeesASourceReplacedByAnOlderCopyDuringTheRun) {
-  write("a.bin", std::string(512 * 1024, 'a'));
+  write("a.bin", std::string(std::size_t{512} * 1024, 'a'));
   write("s.chs", "chunk out.fifo data a { file a.bin ; } }\n");
   ASSERT_EQ(mkfifo("out.fifo", 0600), 0);
   const int reader = open("out.fifo", O_RDONLY | O_NONBLOCK);
@@ -222,7 +222,7 @@ TEST_F(WatchRun, SeesASourceReplacedByAnOlderCopyDuringTheRun) {
     int queued = 0;
     return ioctl(reader, FIONREAD, &queued) == 0 && queued >= 60 * 1024;
   }));
-  write("a.new", std::string(512 * 1024, 'A'));
+  write("a.new", std::string(std::size_t{512} * 1024, 'A'));
   fs::last_write_time("a.new", fs::last_write_time("a.bin") - std::chrono::hours(24));
   fs::rename("a.new", "a.bin");
   const auto drain = [&] {

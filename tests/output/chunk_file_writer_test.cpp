@@ -110,6 +110,19 @@ struct Packed {
   std::string saved;  // the lines printed for it
 };
 
+// Every byte up to 270 before each edge (but not before the magic's end),
+// and a spread across the rest up to `total`.
+std::vector<std::uint64_t> limitsAround(std::initializer_list<std::uint64_t> edges,
+                                        std::uint64_t total) {
+  std::vector<std::uint64_t> limits;
+  for (const std::uint64_t edge : edges) {
+    for (std::uint64_t k = edge - std::min<std::uint64_t>(edge - 4, 270); k <= edge; ++k)
+      limits.push_back(k);
+  }
+  for (std::uint64_t k = 300; k < total; k += 9973) limits.push_back(k);
+  return limits;
+}
+
 // Whatever byte past the magic the limit falls on, short of the whole file,
 // the chunk file is dropped at once: the old target keeps its bytes (no new
 // one is made), and the records after the failing write are records with no
@@ -127,14 +140,7 @@ TEST_F(WriterFailures, WriteFailingAtAnyByteDropsTheChunkFile) {
   const std::uint64_t afterA = 4 + records[0].bytes.size();
   const std::uint64_t afterB = afterA + records[1].bytes.size();
   const std::uint64_t total = afterB + records[2].bytes.size();
-  // Every byte around the record boundaries and a spread across the payload.
-  std::vector<std::uint64_t> limits;
-  for (std::uint64_t edge : {std::uint64_t{4}, afterA, total - 266, total}) {
-    for (std::uint64_t k = edge - std::min<std::uint64_t>(edge - 4, 270); k <= edge; ++k)
-      limits.push_back(k);
-  }
-  for (std::uint64_t k = 300; k < total; k += 9973) limits.push_back(k);
-
+  const std::vector<std::uint64_t> limits = limitsAround({4, afterA, total - 266, total}, total);
   const std::string old = "CHNK" + recordHead("o", "o.bin", 0, 1) + "o";
   for (const bool existed : {true, false}) {
     for (const std::uint64_t limit : limits) {

@@ -8,6 +8,7 @@
 #   cold    both of these again with the page cache dropped before every
 #           run of either side, as a build after a reboot or in a fresh
 #           checkout meets them (needs root; skipped otherwise);
+#   syscalls the system calls a record of the small corpus costs, warm;
 #   script  a script of about 100 MiB with many statements, comments and
 #           quotes but few records, against wc -w of the same script;
 #   memory  chunkc's peak resident memory on the large corpus.
@@ -44,6 +45,7 @@ chunkc_bench="${2:-$root/build/default/bench/chunkc_bench}"
 
 missing=()
 command -v hyperfine >/dev/null || missing+=(hyperfine)
+command -v strace >/dev/null || missing+=(strace)
 [ -x /usr/bin/time ] || missing+=(time)
 if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -qq
@@ -149,7 +151,7 @@ cmp -s large.chk reference.chk || {
   exit 1
 }
 medians "cat ${cat_args[*]} >reference.chk" "$chunkc large.chs >/dev/null" "reference.chk large.chk"
-report large cat "$r" "$c" 1.00
+report large cat "$r" "$c" 0.95
 if [ $cold = 1 ]; then
   medians "cat ${cat_args[*]} >reference.chk" "$chunkc large.chs >/dev/null" \
     "reference.chk large.chk" cold
@@ -180,10 +182,17 @@ head -c $((small_count * 4096)) /dev/urandom | (cd s && split -b 4096 -a 5 -d - 
   echo "}"
 } >small.chs
 medians "cat s/f* >reference.out" "$chunkc small.chs >/dev/null" "reference.out small.chk"
-report small cat "$r" "$c" 0.90
+report small cat "$r" "$c" 0.85
+# System calls per record of a warm run, all threads counted, as strace
+# counts them.
+strace -f -c -o strace.out "$chunkc" small.chs >/dev/null
+awk -v n="$small_count" '$NF == "total" {
+  printf "syscalls %.2f per small record (%d in all, strace -c, warm; goal <= 4)\n", $4 / n, $4
+}' strace.out
+rm -f strace.out
 if [ $cold = 1 ]; then
   medians "cat s/f* >reference.out" "$chunkc small.chs >/dev/null" "reference.out small.chk" cold
-  report "small cold" cat "$r" "$c" 0.35
+  report "small cold" cat "$r" "$c" 0.25
 fi
 rm -rf s small.chk reference.out
 

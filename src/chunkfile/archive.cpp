@@ -87,7 +87,8 @@ Reload Archive::reloadIfChanged(Changes& changes, std::string& error) {
 Reload Archive::reload(Changes& changes, std::string& error) {
   changes = {};
   if (!fromFile_) {
-    error = name_.empty() ? "no chunk file is open" : name_ + ": an image in memory has no file to load again";
+    error = name_.empty() ? "no chunk file is open"
+                          : name_ + ": an image in memory has no file to load again";
     return Reload::Refused;
   }
   FileStamp now;

@@ -6,8 +6,7 @@
 namespace chunkfile {
 namespace {
 
-std::optional<ArchiveSet::Found> findIn(const std::vector<Archive>& members,
-                                        std::string_view id) {
+std::optional<ArchiveSet::Found> findIn(const std::vector<Archive>& members, std::string_view id) {
   for (std::size_t member = members.size(); member > 0; --member) {
     if (std::optional<Record> record = members[member - 1].find(id)) {
       return ArchiveSet::Found{*record, member - 1};

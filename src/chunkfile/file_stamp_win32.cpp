@@ -1,7 +1,7 @@
 // Windows implementation of stampFile: a handle that may not read or write,
 // so that it shares the file with anyone, and GetFileInformationByHandle.
-#include "chunkfile/file_stamp.h"
 #include "chunkfile/file_stamp_win32.h"
+#include "chunkfile/file_stamp.h"
 #include "platform/win32_error.h"
 
 namespace chunkfile {

@@ -12,10 +12,9 @@ inline FileStamp stampOf(const BY_HANDLE_FILE_INFORMATION& info) {
   stamp.volume = info.dwVolumeSerialNumber;
   stamp.file = static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
   stamp.size = static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
-  stamp.modified = static_cast<std::int64_t>(static_cast<std::uint64_t>(
-                                                 info.ftLastWriteTime.dwHighDateTime)
-                                                 << 32 |
-                                             info.ftLastWriteTime.dwLowDateTime);
+  stamp.modified = static_cast<std::int64_t>(
+      static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32 |
+      info.ftLastWriteTime.dwLowDateTime);
   return stamp;
 }
 

@@ -10,8 +10,8 @@ namespace {
 // moves with the system's address randomisation) and from load to load,
 // without asking the system for randomness that might be slow or missing.
 std::uint64_t seedFor(const void* loaded) {
-  const auto now = static_cast<std::uint64_t>(
-      std::chrono::steady_clock::now().time_since_epoch().count());
+  const auto now =
+      static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
   return (reinterpret_cast<std::uintptr_t>(loaded) * 0x9e3779b97f4a7c15ULL) ^ now;
 }
 
@@ -21,9 +21,9 @@ void walk(LoadedFile& loaded) {
   RecordReader reader(loaded.image);
   for (Record record; reader.next(record);) {
     if (loaded.table.size() == RecordTable::kMaxRecords) {
-      loaded.damage = ReadError{true, record.index, record.offset,
-                                "more records than an archive holds (" +
-                                    std::to_string(RecordTable::kMaxRecords) + ")"};
+      loaded.damage = ReadError{
+          true, record.index, record.offset,
+          "more records than an archive holds (" + std::to_string(RecordTable::kMaxRecords) + ")"};
       break;
     }
     loaded.table.add(record.offset, record.id);

@@ -96,8 +96,9 @@ bool readRecordAt(Bytes file, std::size_t offset, std::size_t index, Record& rec
   const std::uint32_t length = loadU32(head + kLengthOffset);
   const std::size_t afterHead = left - kRecordHeadSize;
   if (length > afterHead) {
-    what = "length " + std::to_string(length) + " runs past the end of the file: " +
-           std::to_string(afterHead) + " bytes follow the record head";
+    what = "length " + std::to_string(length) +
+           " runs past the end of the file: " + std::to_string(afterHead) +
+           " bytes follow the record head";
     return false;
   }
   const std::size_t propertyBytes = propertySize(kind);

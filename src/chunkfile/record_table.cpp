@@ -8,8 +8,7 @@ namespace chunkfile {
 
 std::string_view idAt(Bytes image, std::uint64_t offset) {
   if (offset > image.size() || image.size() - offset < kIdFieldSize) return {};
-  const std::string_view field(reinterpret_cast<const char*>(image.data() + offset),
-                               kIdFieldSize);
+  const std::string_view field(reinterpret_cast<const char*>(image.data() + offset), kIdFieldSize);
   return field.substr(0, field.find('\0'));
 }
 

@@ -52,13 +52,14 @@ TEST_F(ArchiveReload, AfterChunkcReplacedTheFileExactlyTheChangedIds) {
   write("level.dat", "level v1");
   write("music.dat", "music");
   write("old.dat", "old");
-  pack("chunk game.chk {\n"
-       "  picture hero { file hero.bmp ; layertype light ; }\n"
-       "  wave jump { file jump.wav ; volume 0.5 ; }\n"
-       "  data level { file level.dat ; }\n"
-       "  data music { file music.dat ; }\n"
-       "  data old { file old.dat ; }\n"
-       "}\n");
+  pack(
+      "chunk game.chk {\n"
+      "  picture hero { file hero.bmp ; layertype light ; }\n"
+      "  wave jump { file jump.wav ; volume 0.5 ; }\n"
+      "  data level { file level.dat ; }\n"
+      "  data music { file music.dat ; }\n"
+      "  data old { file old.dat ; }\n"
+      "}\n");
   Archive assets;
   std::string error;
   ASSERT_TRUE(assets.open("game.chk", error)) << error;
@@ -69,13 +70,14 @@ TEST_F(ArchiveReload, AfterChunkcReplacedTheFileExactlyTheChangedIds) {
   write("new.dat", "new");
   // hero: another layer type. jump: the same fields, but the layer type
   // left over in its property image changes with hero's. music: as it was.
-  pack("chunk game.chk {\n"
-       "  picture hero { file hero.bmp ; layertype dark ; }\n"
-       "  wave jump { file jump.wav ; volume 0.5 ; }\n"
-       "  data level { file level.dat ; }\n"
-       "  data music { file music.dat ; }\n"
-       "  data new { file new.dat ; }\n"
-       "}\n");
+  pack(
+      "chunk game.chk {\n"
+      "  picture hero { file hero.bmp ; layertype dark ; }\n"
+      "  wave jump { file jump.wav ; volume 0.5 ; }\n"
+      "  data level { file level.dat ; }\n"
+      "  data music { file music.dat ; }\n"
+      "  data new { file new.dat ; }\n"
+      "}\n");
   Changes changes;
   ASSERT_EQ(assets.reloadIfChanged(changes, error), Reload::Reloaded) << error;
   expectChanges(changes, {"new"}, {"old"}, {"hero", "level"});
@@ -178,8 +180,7 @@ TEST(RecordsDiffer, ByKindFieldsAndPayload) {
     auto* bytes = reinterpret_cast<unsigned char*>(image.data());
     chunkfile::storeU32(bytes + chunkfile::prop::kLayerType, leftover);
     chunkfile::storeF64(bytes + chunkfile::prop::kVolume, volume);
-    return "CHNK" +
-           test::recordHead("w", "w", 2, static_cast<std::uint32_t>(32 + payload.size())) +
+    return "CHNK" + test::recordHead("w", "w", 2, static_cast<std::uint32_t>(32 + payload.size())) +
            image + payload;
   };
   const std::string data = "CHNK" + test::recordHead("d", "d", 0, 2) + "px";

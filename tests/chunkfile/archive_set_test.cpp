@@ -20,8 +20,8 @@ using Ids = std::vector<std::string>;
 std::string pack(const std::vector<std::pair<std::string, std::string>>& records) {
   std::string file = "CHNK";
   for (const auto& [id, payload] : records) {
-    file += test::recordHead(id, id + ".bin", 0, static_cast<std::uint32_t>(payload.size())) +
-            payload;
+    file +=
+        test::recordHead(id, id + ".bin", 0, static_cast<std::uint32_t>(payload.size())) + payload;
   }
   return file;
 }
@@ -87,17 +87,36 @@ TEST_F(PatchPacks, MembersReloadOnTheirOwn) {
   };
   const Step steps[] = {
       // hero is the patch's: a new hero in the shipped pack changes nothing.
-      {"pack: new hero, jump removed, music added", "game.chk",
-       pack({{"hero", "hero v9"}, {"music", "music v1"}}), Reload::Reloaded, {"music"}, {"jump"},
+      {"pack: new hero, jump removed, music added",
+       "game.chk",
+       pack({{"hero", "hero v9"}, {"music", "music v1"}}),
+       Reload::Reloaded,
+       {"music"},
+       {"jump"},
        {}},
       // Without the patch's hero, the pack's answers for it: changed.
-      {"patch: hero dropped", "patch.chk", pack({{"bonus", "bonus v1"}}), Reload::Reloaded, {}, {},
+      {"patch: hero dropped",
+       "patch.chk",
+       pack({{"bonus", "bonus v1"}}),
+       Reload::Reloaded,
+       {},
+       {},
        {"hero"}},
       // The patch takes over music with the same bytes: no change.
-      {"patch: same music", "patch.chk", pack({{"bonus", "bonus v1"}, {"music", "music v1"}}),
-       Reload::Reloaded, {}, {}, {}},
-      {"patch damaged", "patch.chk", "CHNK" + test::recordHead("x", "x", 5, 0), Reload::Refused,
-       {}, {}, {}},
+      {"patch: same music",
+       "patch.chk",
+       pack({{"bonus", "bonus v1"}, {"music", "music v1"}}),
+       Reload::Reloaded,
+       {},
+       {},
+       {}},
+      {"patch damaged",
+       "patch.chk",
+       "CHNK" + test::recordHead("x", "x", 5, 0),
+       Reload::Refused,
+       {},
+       {},
+       {}},
   };
   for (const Step& step : steps) {
     replace(step.file, step.bytes);

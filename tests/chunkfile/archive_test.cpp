@@ -27,10 +27,9 @@ std::string dataRecord(std::string_view id, std::string_view payload) {
 }
 
 // a, b, a again, c, b again, then a record of an unknown kind.
-const std::string kDuplicatesAndDamage = "CHNK" + dataRecord("a", "first a") +
-                                         dataRecord("b", "first b") + dataRecord("a", "second a") +
-                                         dataRecord("c", "only c") + dataRecord("b", "second b") +
-                                         recordHead("d", "src", 9, 0);
+const std::string kDuplicatesAndDamage =
+    "CHNK" + dataRecord("a", "first a") + dataRecord("b", "first b") + dataRecord("a", "second a") +
+    dataRecord("c", "only c") + dataRecord("b", "second b") + recordHead("d", "src", 9, 0);
 
 TEST(Archive, DuplicateIdsAndADamagedTail) {
   Archive archive;
@@ -48,9 +47,9 @@ TEST(Archive, DuplicateIdsAndADamagedTail) {
     const char* payload;
   };
   const Lookup lookups[] = {
-      {"a", 0, "first a"}, {"b", 1, "first b"}, {"c", 3, "only c"},
-      {"d", std::nullopt, ""},  // the damaged record
-      {"", std::nullopt, ""},   {"ab", std::nullopt, ""},
+      {"a", 0, "first a"},    {"b", 1, "first b"},
+      {"c", 3, "only c"},     {"d", std::nullopt, ""},  // the damaged record
+      {"", std::nullopt, ""}, {"ab", std::nullopt, ""},
   };
   for (const Lookup& l : lookups) {
     const std::optional<Record> found = archive.find(l.id);
@@ -138,7 +137,8 @@ struct NotAChunkFile {
 TEST(Archive, WhatIsNoChunkFileHasNoRecords) {
   const NotAChunkFile cases[] = {
       {"empty", "", "x.chk: not a chunk file: it is empty"},
-      {"bad magic", "CHNX", "x.chk: not a chunk file: it starts with 43 48 4e 58, not the magic CHNK"},
+      {"bad magic", "CHNX",
+       "x.chk: not a chunk file: it starts with 43 48 4e 58, not the magic CHNK"},
       {"cut head", "CHNK" + recordHead("a", "b", 0, 0).substr(0, 10),
        "x.chk: record 0 at offset 4: record head cut short: 10 of its 264 bytes are in the file"},
   };

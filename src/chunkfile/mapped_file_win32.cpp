@@ -27,8 +27,8 @@ struct Handle {
 
 bool MappedFile::open(const char* path, std::string& error) {
   release();
-  Handle file{::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr)};
+  Handle file{::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)};
   if (file.handle == INVALID_HANDLE_VALUE) {
     error = platform::win32OpenErrorText(path, ::GetLastError());
     return false;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chunkfile/archive.h"
+#include "replace_file.h"
 #include "test_support.h"
 
 namespace {
@@ -35,7 +36,7 @@ class ArchiveReload : public test::ScratchTest {
   // Stands for another program replacing the file whole, with any bytes.
   void replaceWith(const std::string& bytes) {
     write("next.chk", bytes);
-    std::filesystem::rename(dir() / "next.chk", dir() / "game.chk");
+    test::moveOver(dir() / "next.chk", dir() / "game.chk");
   }
 
   void expectChanges(const Changes& changes, const Ids& added, const Ids& removed,
@@ -119,7 +120,7 @@ TEST_F(ArchiveReload, ADamagedOrMissingFileIsRefusedOnceAndTheOldStays) {
   };
   for (const Step& step : steps) {
     if (step.bytes == "-") {
-      std::filesystem::remove(dir() / "game.chk");
+      test::moveAway(dir() / "game.chk");
     } else if (!step.bytes.empty()) {
       replaceWith(step.bytes);
     }

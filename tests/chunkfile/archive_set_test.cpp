@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chunkfile/archive_set.h"
+#include "replace_file.h"
 #include "test_support.h"
 
 namespace {
@@ -30,7 +31,7 @@ class PatchPacks : public test::ScratchTest {
  protected:
   void replace(const std::string& name, const std::string& bytes) {
     write("next.chk", bytes);
-    std::filesystem::rename(dir() / "next.chk", dir() / name);
+    test::moveOver(dir() / "next.chk", dir() / name);
   }
 
   // Where each id is answered from: "member:payload", or "-".

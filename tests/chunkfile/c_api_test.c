@@ -137,7 +137,7 @@ static int names(const char *const *ids, size_t count, const char *a) {
 /* A copy of the pack at SCRATCH/live.chk, replaced by one whose level1
  * payload differs in its first byte; a snapshot keeps the old bytes. */
 static void check_reload(const bytes *pack, const char *scratch) {
-  char live[1024], next[1024], error[256];
+  char live[1024], next[1024], away[1024], error[256];
   chunkfile_archive *archive, *old;
   chunkfile_changes *changes = NULL;
   chunkfile_record record;
@@ -158,7 +158,12 @@ static void check_reload(const bytes *pack, const char *scratch) {
   pack->data[pack->size - 40] ^= 0xff; /* level1's 40 bytes end the file */
   CHECK(write_file(next, pack->data, pack->size));
   pack->data[pack->size - 40] ^= 0xff;
-  remove(live); /* rename() replaces no file on every system */
+  /* Replaced as chunkc replaces it: on Windows a mapped file can be
+   * renamed but not replaced, so the old file is renamed away first (and
+   * C's rename() replaces no file everywhere). */
+  join(away, sizeof away, scratch, "replaced.chk");
+  remove(away);
+  CHECK(rename(live, away) == 0);
   CHECK(rename(next, live) == 0);
   CHECK(chunkfile_reload_if_changed(archive, &changes, error, sizeof error) == CHUNKFILE_RELOADED);
   CHECK(changes != NULL);

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "chunkfile/index_file.h"
 #include "chunkfile/loaded_file.h"
 
 namespace chunkfile {
@@ -72,6 +73,27 @@ Bytes Archive::image() const {
 
 std::size_t Archive::indexBytes() const {
   return loaded_ ? loaded_->table.memoryBytes() : 0;
+}
+
+bool Archive::indexed() const {
+  return loaded_ && loaded_->indexed;
+}
+
+std::string Archive::indexNote() const {
+  return loaded_ ? loaded_->indexNote : std::string();
+}
+
+bool Archive::writeIndex(std::string& error) const {
+  if (!loaded_ || !fromFile_) {
+    error = name_ + ": no chunk file is loaded from a path";
+    return false;
+  }
+  if (loaded_->damage) {
+    error = loaded_->damageText();
+    return false;
+  }
+  return writeIndexFile(indexPathFor(name_),
+                        makeIndex(loaded_->table, loaded_->image, loaded_->mapping.stamp()), error);
 }
 
 Reload Archive::reloadIfChanged(Changes& changes, std::string& error) {

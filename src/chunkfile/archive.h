@@ -81,6 +81,19 @@ class Archive {
   // Bytes the archive holds for its records beside the file itself.
   std::size_t indexBytes() const;
 
+  // An index file beside the chunk file (NAME.idx, see index_file.h) spares
+  // the walk over the record heads when it matches the chunk file: a cold
+  // open then reads the index and two record heads instead of a page per
+  // record. indexed() says whether the loaded file's records came from one;
+  // indexNote() whether one was there and why it was not used ("" when
+  // there was none). With an index, a damaged record in the middle of the
+  // file is found when it is read (at() and find() give none), not on open.
+  bool indexed() const;
+  std::string indexNote() const;
+  // Writes the index of the loaded file beside it (replacing an older one).
+  // False, with `error` saying why, for a damaged file or an image in memory.
+  bool writeIndex(std::string& error) const;
+
   // Loads the file at the archive's path again when it is not the file
   // last looked at (another file moved over the name, a new size or time).
   // A file that cannot be loaded or is damaged is refused, with `error`

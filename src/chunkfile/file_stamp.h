@@ -12,7 +12,7 @@ struct FileStamp {
   std::uint64_t volume = 0;  // device (POSIX) or volume serial number (Windows)
   std::uint64_t file = 0;    // inode (POSIX) or file index (Windows)
   std::uint64_t size = 0;
-  std::int64_t modified = 0;  // nanoseconds (POSIX) or 100 ns ticks (Windows)
+  std::int64_t modified = 0;  // nanoseconds since 1970 (in 100 ns steps on Windows)
 
   bool operator==(const FileStamp&) const = default;
 };

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "chunkfile/index_file.h"
+
 namespace chunkfile {
 namespace {
 
@@ -32,6 +34,27 @@ void walk(LoadedFile& loaded) {
   loaded.table.finish(loaded.image);
 }
 
+// The records from the index file beside the chunk file where it matches,
+// else from the walk.
+void indexOrWalk(LoadedFile& loaded) {
+  const std::string path = indexPathFor(loaded.name);
+  FileStamp there;
+  std::string why;
+  if (!stampFile(path.c_str(), there, why)) {  // no index
+    walk(loaded);
+    return;
+  }
+  MappedFile index;
+  if (index.open(path.c_str(), why) &&
+      readIndex(index.bytes(), loaded.image, loaded.mapping.stamp(), loaded.table, why)) {
+    loaded.indexed = true;
+    loaded.indexNote = path + ": used";
+    return;
+  }
+  loaded.indexNote = path + ": not used: " + why;
+  walk(loaded);
+}
+
 std::shared_ptr<LoadedFile> makeLoaded() {
   auto loaded = std::make_shared<LoadedFile>(0);
   loaded->table = RecordTable(seedFor(loaded.get()));
@@ -54,7 +77,7 @@ std::shared_ptr<const LoadedFile> loadFile(const std::string& path, std::string&
     return nullptr;
   }
   loaded->image = loaded->mapping.bytes();
-  walk(*loaded);
+  indexOrWalk(*loaded);
   return loaded;
 }
 

@@ -26,6 +26,8 @@ struct LoadedFile {
   Bytes image;
   RecordTable table;
   std::optional<ReadError> damage;
+  bool indexed = false;   // the records came from the index file, not a walk
+  std::string indexNote;  // "" when there is no index file, else whether it was used
 
   // "NAME: " and the damage's message, or "" for a whole file.
   std::string damageText() const;

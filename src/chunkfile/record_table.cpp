@@ -17,6 +17,11 @@ void RecordTable::add(std::uint64_t offset, std::string_view id) {
   hashes_.push_back(hashId(seed_, id));
 }
 
+void RecordTable::reserve(std::size_t count) {
+  offsets_.reserve(count);
+  hashes_.reserve(count);
+}
+
 std::size_t RecordTable::home(std::uint64_t hash) const {
   // The low half of the hash scaled to the table, which need not be a power
   // of two: (h * n) / 2^32 lies in [0, n).

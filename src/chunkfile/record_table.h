@@ -29,6 +29,8 @@ class RecordTable {
   // The next record in file order: its head's offset and its id. At most
   // kMaxRecords of them.
   void add(std::uint64_t offset, std::string_view id);
+  // Room for `count` records, when their number is known before they are added.
+  void reserve(std::size_t count);
   // Builds the index over the records added; `image` is the file they lie
   // in (read only where two ids hash alike).
   void finish(Bytes image);

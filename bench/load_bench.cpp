@@ -3,11 +3,14 @@
 // byte of each payload, as a game that loads all its assets at start does.
 //
 //   chunkfile_load_bench [--cold] [--open-only] [--runs N] DIR SYSTEM...
+//   chunkfile_load_bench --write-index CHUNK_FILE
 //
 // DIR holds ids.txt (one id per line) and the packs: pack.chk (chunkc),
-// pack.zip (the same files, stored, for PhysicsFS) and pack.gresource
-// (glib-compile-resources, uncompressed, each file under /pack/). SYSTEM is
-// chunkfile, chunkfile-c (the C interface), physfs or gresource. --cold
+// indexed/pack.chk (the same, with the index that --write-index writes
+// beside it), pack.zip (the same files, stored, for PhysicsFS) and
+// pack.gresource (glib-compile-resources, uncompressed, each file under
+// /pack/). SYSTEM is chunkfile, chunkfile-indexed, chunkfile-c (the C
+// interface), physfs or gresource. --cold
 // drops the page cache before every run (root only); --open-only times the
 // open alone. Times run inside the process, after the libraries are set
 // up and a first untimed run has paged in their code, and leave out closing
@@ -56,10 +59,13 @@ struct Loader {
 }
 
 struct ChunkfileLoader : Loader {
+  explicit ChunkfileLoader(bool withIndex) : indexed(withIndex) {}
+  bool indexed;
   chunkfile::Archive archive;
   bool open(const std::string& dir) override {
     std::string error;
-    if (!archive.open(dir + "/pack.chk", error)) die(error);
+    if (!archive.open(dir + (indexed ? "/indexed/pack.chk" : "/pack.chk"), error)) die(error);
+    if (archive.indexed() != indexed) die("the index was used or not used: " + archive.indexNote());
     return true;
   }
   unsigned lookUpAll(const std::vector<std::string>& ids) override {
@@ -154,7 +160,8 @@ struct GResourceLoader : Loader {
 };
 
 std::unique_ptr<Loader> loaderFor(const std::string& system) {
-  if (system == "chunkfile") return std::make_unique<ChunkfileLoader>();
+  if (system == "chunkfile") return std::make_unique<ChunkfileLoader>(false);
+  if (system == "chunkfile-indexed") return std::make_unique<ChunkfileLoader>(true);
   if (system == "chunkfile-c") return std::make_unique<ChunkfileCLoader>();
   if (system == "physfs") return std::make_unique<PhysfsLoader>();
   if (system == "gresource") return std::make_unique<GResourceLoader>();
@@ -199,6 +206,12 @@ Options parse(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--write-index") {
+    chunkfile::Archive archive;
+    std::string error;
+    if (!archive.open(argv[2], error) || !archive.writeIndex(error)) die(error);
+    return 0;
+  }
   const Options options = parse(argc, argv);
   std::vector<std::string> ids;
   {

@@ -252,6 +252,10 @@ make_packs() {
     echo "}"
   } >"$dir/pack.chs"
   (cd "$dir" && "$chunkc" pack.chs >/dev/null)
+  # The same file with an index beside it (the reader library writes it).
+  mkdir "$dir/indexed"
+  ln "$dir/pack.chk" "$dir/indexed/pack.chk"
+  "$load_bench" --write-index "$dir/indexed/pack.chk"
   python3 - "$dir" <<'PYTHON'
 import os, sys, zipfile
 folder = sys.argv[1]
@@ -269,34 +273,41 @@ PYTHON
 }
 
 # Runs the load benchmark ($1: options, $2: pack folder) and prints its
-# lines; sets t_chunkfile, t_physfs and t_gresource to the medians.
+# lines; sets t_chunkfile, t_indexed, t_physfs and t_gresource to the
+# medians.
 load_times() {
   local out
-  out="$("$load_bench" $1 "$2" chunkfile chunkfile-c physfs gresource)" || return 1
+  out="$("$load_bench" $1 "$2" chunkfile chunkfile-indexed chunkfile-c physfs gresource)" ||
+    return 1
   printf '%s\n' "$out" | sed 's/^/    /'
   # The total is the second column.
-  read -r t_chunkfile t_physfs t_gresource < <(printf '%s\n' "$out" |
-    awk '$1 == "chunkfile" { c = $2 } $1 == "physfs" { p = $2 } $1 == "gresource" { g = $2 }
-      END { print c, p, g }')
+  read -r t_chunkfile t_indexed t_physfs t_gresource < <(printf '%s\n' "$out" |
+    awk '$1 == "chunkfile" { c = $2 } $1 == "chunkfile-indexed" { i = $2 }
+      $1 == "physfs" { p = $2 } $1 == "gresource" { g = $2 } END { print c, i, p, g }')
 }
 
-# The ratio of chunkfile to the faster peer, against a goal.
+# The ratio of chunkfile (and of chunkfile with its index) to the faster
+# peer, against a goal.
 load_report() {
-  local name="$1" goal="$2"
-  awk -v c="$t_chunkfile" -v p="$t_physfs" -v g="$t_gresource" -v goal="$goal" -v small=$small \
-    -v name="$name" 'BEGIN {
-    peer = p < g ? p : g
-    printf "%-10s chunkfile %.3f ms, faster peer (%s) %.3f ms: ", name, c,
-      p < g ? "physfs" : "gresource", peer
-    if (peer <= 0) {
-      printf "no ratio (the peer took no measurable time)"
-    } else {
-      ratio = c / peer
-      printf "ratio %.2f", ratio
-      if (!small) printf " (goal <= %.2f: %s)", goal, ratio <= goal ? "met" : "MISSED"
-    }
-    printf "\n"
-  }'
+  local name="$1" goal="$2" label time
+  for label in chunkfile indexed; do
+    time=$t_chunkfile
+    [ $label = indexed ] && time=$t_indexed
+    awk -v c="$time" -v p="$t_physfs" -v g="$t_gresource" -v goal="$goal" -v small=$small \
+      -v name="$name" -v label="$label" 'BEGIN {
+      peer = p < g ? p : g
+      printf "%-10s %-9s %.3f ms, faster peer (%s) %.3f ms: ", name, label, c,
+        p < g ? "physfs" : "gresource", peer
+      if (peer <= 0) {
+        printf "no ratio (the peer took no measurable time)"
+      } else {
+        ratio = c / peer
+        printf "ratio %.2f", ratio
+        if (!small) printf " (goal <= %.2f: %s)", goal, ratio <= goal ? "met" : "MISSED"
+      }
+      printf "\n"
+    }'
+  done
 }
 
 if [ -x "$load_bench" ] && command -v glib-compile-resources >/dev/null &&

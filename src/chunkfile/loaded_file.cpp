@@ -45,8 +45,13 @@ void indexOrWalk(LoadedFile& loaded) {
     return;
   }
   MappedFile index;
-  if (index.open(path.c_str(), why) &&
-      readIndex(index.bytes(), loaded.image, loaded.mapping.stamp(), loaded.table, why)) {
+  // The index is checked against the first and the last record heads alone.
+  loaded.mapping.adviseScatteredReads(true);
+  const bool matches =
+      index.open(path.c_str(), why) &&
+      readIndex(index.bytes(), loaded.image, loaded.mapping.stamp(), loaded.table, why);
+  loaded.mapping.adviseScatteredReads(false);
+  if (matches) {
     loaded.indexed = true;
     loaded.indexNote = path + ": used";
     return;

@@ -48,6 +48,13 @@ class MappedFile {
   // the lost part kill the process on most systems (SIGBUS).
   Bytes bytes() const { return {data_, size_}; }
 
+  // Whether a read of a page not in memory should bring in the pages around
+  // it as well (the default) or that page alone: for a few scattered reads,
+  // such as the record heads that an index is checked against, the system's
+  // read-around (often megabytes) would read far more than is used. A hint;
+  // systems without it ignore it.
+  void adviseScatteredReads(bool scattered) const;
+
   // The stamp of the file that was mapped, taken from the open file itself
   // (so it is the stamp of these bytes even if the name moved on since).
   const FileStamp& stamp() const { return stamp_; }

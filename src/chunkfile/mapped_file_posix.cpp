@@ -59,6 +59,14 @@ bool MappedFile::open(const char* path, std::string& error) {
   return true;
 }
 
+void MappedFile::adviseScatteredReads(bool scattered) const {
+  // Only a hint: a mapping that refuses it reads as before.
+  if (data_ != nullptr) {
+    (void)::madvise(const_cast<unsigned char*>(data_), size_,
+                    scattered ? MADV_RANDOM : MADV_NORMAL);
+  }
+}
+
 void MappedFile::release() {
   if (data_ != nullptr) ::munmap(const_cast<unsigned char*>(data_), size_);
   data_ = nullptr;

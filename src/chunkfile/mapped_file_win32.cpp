@@ -59,6 +59,10 @@ bool MappedFile::open(const char* path, std::string& error) {
   return true;
 }
 
+// Windows reads around a page of a mapped file in small clusters, not
+// megabytes, and has no call for the hint: it is left alone.
+void MappedFile::adviseScatteredReads(bool /*scattered*/) const {}
+
 void MappedFile::release() {
   if (data_ != nullptr) ::UnmapViewOfFile(data_);
   data_ = nullptr;

@@ -36,12 +36,13 @@ void RecordTable::finish(Bytes image) {
   for (std::size_t index = 0; index < count; ++index) {
     const std::uint64_t hash = hashes_[index];
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    const std::string_view id = idAt(image, offsets_[index]);
     std::size_t slot = home(hash);
     for (; slots_[slot].entry != 0; slot = nextSlot(slot)) {
       Slot& taken = slots_[slot];
       const std::uint32_t first = (taken.entry & ~kDuplicated) - 1;
-      if (taken.tag == tag && idAt(image, offsets_[first]) == id) {
+      // Ids are read from the file only where the hashes agree: built from
+      // an index, the table touches no record head otherwise.
+      if (taken.tag == tag && idAt(image, offsets_[first]) == idAt(image, offsets_[index])) {
         if ((taken.entry & kDuplicated) == 0) duplicated_.push_back(first);
         taken.entry |= kDuplicated;
         break;

@@ -54,7 +54,7 @@ struct Loader {
 };
 
 [[noreturn]] void die(const std::string& what) {
-  std::fprintf(stderr, "load bench: %s\n", what.c_str());
+  (void)std::fprintf(stderr, "load bench: %s\n", what.c_str());
   std::exit(1);
 }
 
@@ -191,7 +191,7 @@ Options parse(int argc, char** argv) {
     } else if (option == "--open-only") {
       options.openOnly = true;
     } else if (option == "--runs" && i + 1 < argc) {
-      options.runs = std::max(1, std::atoi(argv[++i]));
+      options.runs = static_cast<int>(std::max(1L, std::strtol(argv[++i], nullptr, 10)));
     } else {
       die("unknown option " + option);
     }

@@ -172,19 +172,10 @@ std::vector<std::string> queriesFor(const Walked& w) {
   return ids;
 }
 
-void checkArchive(chunkfile::Bytes input, const Walked& w) {
-  chunkfile::Archive archive;
-  std::string error;
-  AllocationWatch& watching = watch();
-  watching.largest = 0;
-  watching.watching = true;
-  const bool whole = archive.openImage(input, "fuzz.chk", error);
-  watching.watching = false;
-  if (watching.largest > input.size() + kErrorTextAllowance) {
-    fail("archive: an allocation of " + std::to_string(watching.largest) + " bytes for " +
-         std::to_string(input.size()) + " bytes of input");
-  }
-  if (whole == w.failed || error != w.error) fail("archive: another outcome than the walk's");
+// The archive's records by index and by id, and its duplicated ids, are
+// the walk's.
+void checkLookups(const chunkfile::Archive& archive, const Walked& w,
+                  const std::vector<std::string>& queries) {
   if (archive.count() != w.records.size()) fail("archive: another count than the walk's");
   for (const chunkfile::Record& r : w.records) {
     const std::optional<chunkfile::Record> at = archive.at(r.index);
@@ -193,7 +184,6 @@ void checkArchive(chunkfile::Bytes input, const Walked& w) {
     }
   }
   if (archive.at(w.records.size())) fail("archive: a record past the end");
-  const std::vector<std::string> queries = queriesFor(w);
   for (const std::string& id : queries) {
     const auto expected = w.firstOf.find(id);
     const std::optional<chunkfile::Record> found = archive.find(id);
@@ -211,8 +201,11 @@ void checkArchive(chunkfile::Bytes input, const Walked& w) {
   if (chunkfile::changesBetween(chunkfile::Archive{}, archive).added.size() != w.firstOf.size()) {
     fail("archive: not every id added to an empty archive");
   }
+}
 
-  // Laid over itself, the later copy answers.
+// Laid over itself, the later copy answers.
+void checkSet(const chunkfile::Archive& archive, const Walked& w,
+              const std::vector<std::string>& queries) {
   chunkfile::ArchiveSet set;
   set.add(archive);
   set.add(archive);
@@ -222,8 +215,10 @@ void checkArchive(chunkfile::Bytes input, const Walked& w) {
       fail("archive set: not answered by the newest member");
     }
   }
+}
 
-  // The C interface refuses what is damaged and otherwise finds as the archive does.
+// The C interface refuses what is damaged and otherwise finds as the archive does.
+void checkC(chunkfile::Bytes input, const Walked& w, const std::vector<std::string>& queries) {
   char text[64];
   chunkfile_archive* handle = chunkfile_open_memory(input.data(), input.size(), text, sizeof text);
   if ((handle == nullptr) != w.failed) fail("C: another outcome than the walk's");
@@ -237,6 +232,25 @@ void checkArchive(chunkfile::Bytes input, const Walked& w) {
     }
   }
   chunkfile_close(handle);
+}
+
+void checkArchive(chunkfile::Bytes input, const Walked& w) {
+  chunkfile::Archive archive;
+  std::string error;
+  AllocationWatch& watching = watch();
+  watching.largest = 0;
+  watching.watching = true;
+  const bool whole = archive.openImage(input, "fuzz.chk", error);
+  watching.watching = false;
+  if (watching.largest > input.size() + kErrorTextAllowance) {
+    fail("archive: an allocation of " + std::to_string(watching.largest) + " bytes for " +
+         std::to_string(input.size()) + " bytes of input");
+  }
+  if (whole == w.failed || error != w.error) fail("archive: another outcome than the walk's");
+  const std::vector<std::string> queries = queriesFor(w);
+  checkLookups(archive, w, queries);
+  checkSet(archive, w, queries);
+  checkC(input, w, queries);
 }
 
 // The length of the well-formed UTF-8 sequence at the start of `text` and

@@ -74,6 +74,54 @@ void fixUp(std::string& index, chunkfile::Bytes image) {
                                                 index.size() - chunkfile::kIndexHeadSize}));
 }
 
+// The index the input asks for (see above), its size and checksum made right.
+std::string indexFor(const std::uint8_t* data, const std::string& rest, chunkfile::Bytes image,
+                     const Walk& walked) {
+  std::string index;
+  if ((data[0] & 1) == 0) {
+    chunkfile::FileStamp stamp;
+    stamp.size = image.size();
+    stamp.modified = 1;
+    index = chunkfile::makeIndex(walked.table, image, stamp);
+    for (std::size_t i = 0; i < rest.size() && i < index.size(); ++i) {
+      index[i] = static_cast<char>(index[i] ^ rest[i]);
+    }
+  } else {
+    index = rest;
+  }
+  fixUp(index, image);
+  return index;
+}
+
+// An index that was accepted hands out offsets of heads inside the image,
+// and find answers only with a record of the id asked for.
+void checkAccepted(const chunkfile::RecordTable& table, chunkfile::Bytes image) {
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    const std::uint64_t offset = table.offset(i);
+    if (offset > image.size() || image.size() - offset < chunkfile::kRecordHeadSize) {
+      fail("an offset outside the image");
+    }
+    const std::string_view id = chunkfile::idAt(image, offset);
+    const std::optional<std::size_t> found = table.find(image, id);
+    if (found && chunkfile::idAt(image, table.offset(*found)) != id) {
+      fail("find answers with another id");
+    }
+  }
+}
+
+// Unchanged, the index of a whole file is the walk's.
+void checkSameAsWalk(const chunkfile::RecordTable& table, chunkfile::Bytes image,
+                     const Walk& walked) {
+  if (table.size() != walked.table.size()) fail("another count than the walk's");
+  for (std::size_t i = 0; i < table.size(); ++i) {
+    if (table.offset(i) != walked.table.offset(i)) fail("another offset than the walk's");
+    const std::string_view id = chunkfile::idAt(image, table.offset(i));
+    if (table.find(image, id) != walked.table.find(image, id)) {
+      fail("another first record of an id than the walk's");
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
@@ -83,29 +131,20 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
-  const bool fromWalk = (data[0] & 1) == 0;
   const std::size_t imageSize = std::min<std::size_t>(data[1] | (data[2] << 8), size - 3);
   // Copies of their own sizes, so that a read past either end is caught.
   const std::vector<unsigned char> image(data + 3, data + 3 + imageSize);
   const std::string rest(reinterpret_cast<const char*>(data) + 3 + imageSize, size - 3 - imageSize);
   const chunkfile::Bytes imageBytes(image.data(), image.size());
   const Walk walked = walk(imageBytes);
-
+  const std::string index = indexFor(data, rest, imageBytes, walked);
+  const std::vector<unsigned char> indexCopy(index.begin(), index.end());
   chunkfile::FileStamp stamp;
   stamp.size = image.size();
-  stamp.modified = 1;
-  std::string index;
-  if (fromWalk) {
-    index = chunkfile::makeIndex(walked.table, imageBytes, stamp);
-    for (std::size_t i = 0; i < rest.size() && i < index.size(); ++i) index[i] ^= rest[i];
-  } else {
-    index = rest;
-  }
-  fixUp(index, imageBytes);
   if (index.size() >= 24)
-    stamp.modified = static_cast<std::int64_t>(
-        chunkfile::loadU64(reinterpret_cast<const unsigned char*>(index.data()) + 16));
-  const std::vector<unsigned char> indexCopy(index.begin(), index.end());
+    stamp.modified = static_cast<std::int64_t>(chunkfile::loadU64(indexCopy.data() + 16));
+  const bool unchanged =
+      (data[0] & 1) == 0 && walked.whole && rest.find_first_not_of('\0') == std::string::npos;
 
   chunkfile::RecordTable table(0x5eed);
   std::string why;
@@ -121,32 +160,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (!used) {
     if (why.empty() || table.size() != 0) fail("refused without a reason, or not untouched");
-    if (fromWalk && rest.find_first_not_of('\0') == std::string::npos && walked.whole) {
-      fail("the index of a whole file is refused: " + why);
-    }
+    if (unchanged) fail("the index of a whole file is refused: " + why);
     return 0;
   }
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    const std::uint64_t offset = table.offset(i);
-    if (offset > image.size() || image.size() - offset < chunkfile::kRecordHeadSize) {
-      fail("an offset outside the image");
-    }
-    const std::string_view id = chunkfile::idAt(imageBytes, offset);
-    const std::optional<std::size_t> found = table.find(imageBytes, id);
-    if (found && chunkfile::idAt(imageBytes, table.offset(*found)) != id) {
-      fail("find answers with another id");
-    }
-  }
-  // Unchanged, the index of a whole file is the walk's.
-  if (fromWalk && rest.find_first_not_of('\0') == std::string::npos && walked.whole) {
-    if (table.size() != walked.table.size()) fail("another count than the walk's");
-    for (std::size_t i = 0; i < table.size(); ++i) {
-      if (table.offset(i) != walked.table.offset(i)) fail("another offset than the walk's");
-      const std::string_view id = chunkfile::idAt(imageBytes, table.offset(i));
-      if (table.find(imageBytes, id) != walked.table.find(imageBytes, id)) {
-        fail("another first record of an id than the walk's");
-      }
-    }
-  }
+  checkAccepted(table, imageBytes);
+  if (unchanged) checkSameAsWalk(table, imageBytes, walked);
   return 0;
 }

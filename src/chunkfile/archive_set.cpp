@@ -48,13 +48,13 @@ std::optional<ArchiveSet::Found> ArchiveSet::find(std::string_view id) const {
 
 std::vector<ArchiveSet::Found> ArchiveSet::records() const {
   std::vector<Found> found;
-  for (std::size_t member = 0; member < members_.size(); ++member) {
-    const Archive& archive = members_[member];
+  for (std::size_t which = 0; which < members_.size(); ++which) {
+    const Archive& archive = members_[which];
     for (std::size_t index = 0; index < archive.count(); ++index) {
       const std::optional<Record> record = archive.at(index);
       if (!record) continue;
       const std::optional<Found> answer = find(record->id);
-      if (answer && answer->member == member && answer->record.index == index) {
+      if (answer && answer->member == which && answer->record.index == index) {
         found.push_back(*answer);
       }
     }
@@ -71,10 +71,10 @@ Reload ArchiveSet::reloadIfChanged(Changes& changes, std::string& error) {
   std::vector<Changes> memberChanges;
   bool reloaded = false;
   bool refused = false;
-  for (Archive& member : members_) {
+  for (Archive& archive : members_) {
     Changes own;
     std::string why;
-    switch (member.reloadIfChanged(own, why)) {
+    switch (archive.reloadIfChanged(own, why)) {
       case Reload::Reloaded:
         reloaded = true;
         memberChanges.push_back(std::move(own));

@@ -31,6 +31,36 @@ bool headMatches(Bytes image, std::uint64_t offset, std::size_t index, std::stri
   return readRecordAt(image, offset, index, record, what) && record.id == id;
 }
 
+// The offsets start at 4, rise by a record head at least each, and leave
+// room for a head before the end of the chunk file (which, for any record
+// at all, is longer than a head).
+bool offsetsInPlace(Bytes index, std::uint64_t count, std::size_t imageSize, std::string& why) {
+  std::uint64_t next = kMagicSize;  // the lowest offset the next record may have
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::uint64_t offset = loadU64(index.data() + kIndexHeadSize + 8 * i);
+    if (offset < next || offset > imageSize - kRecordHeadSize || (i == 0 && offset != kMagicSize)) {
+      return mismatch(why, "record " + std::to_string(i) + "'s offset is out of order or place");
+    }
+    next = offset + kRecordHeadSize;
+  }
+  return true;
+}
+
+// The ids, from `at` on, end exactly at the end of the index; the first and
+// the last of them are handed out.
+bool idsInPlace(Bytes index, std::size_t at, std::uint64_t count, std::string_view& first,
+                std::string_view& last, std::string& why) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (at >= index.size() || index[at] > kIdFieldSize || index.size() - at - 1 < index[at]) {
+      return mismatch(why, "record " + std::to_string(i) + "'s id runs past the end");
+    }
+    last = {reinterpret_cast<const char*>(index.data() + at + 1), index[at]};
+    if (i == 0) first = last;
+    at += 1 + std::size_t{index[at]};
+  }
+  return at == index.size() || mismatch(why, "bytes follow the last id");
+}
+
 }  // namespace
 
 std::uint64_t indexChecksum(Bytes body) {
@@ -110,29 +140,14 @@ bool readIndex(Bytes index, Bytes image, const FileStamp& stamp, RecordTable& ta
       count > (index.size() - kIndexHeadSize) / 9 || count > RecordTable::kMaxRecords) {
     return mismatch(why, "more records than the files hold");
   }
-  const auto offsetOf = [&index](std::size_t i) { return loadU64(index.data() + 40 + 8 * i); };
-  std::uint64_t next = kMagicSize;  // the lowest offset the next record may have
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint64_t offset = offsetOf(i);
-    if (offset < next || offset > image.size() - kRecordHeadSize ||
-        (i == 0 && offset != kMagicSize)) {
-      return mismatch(why, "record " + std::to_string(i) + "'s offset is out of order or place");
-    }
-    next = offset + kRecordHeadSize;
-  }
+  const auto offsetOf = [&index](std::size_t i) {
+    return loadU64(index.data() + kIndexHeadSize + 8 * i);
+  };
+  if (!offsetsInPlace(index, count, image.size(), why)) return false;
   const std::size_t idsStart = kIndexHeadSize + 8 * count;
   std::string_view firstId;
   std::string_view lastId;
-  std::size_t at = idsStart;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (at >= index.size() || index[at] > kIdFieldSize || index.size() - at - 1 < index[at]) {
-      return mismatch(why, "record " + std::to_string(i) + "'s id runs past the end");
-    }
-    lastId = {reinterpret_cast<const char*>(index.data() + at + 1), index[at]};
-    if (i == 0) firstId = lastId;
-    at += 1 + std::size_t{index[at]};
-  }
-  if (at != index.size()) return mismatch(why, "bytes follow the last id");
+  if (!idsInPlace(index, idsStart, count, firstId, lastId, why)) return false;
   Record first;
   Record last;
   if (count == 0 ? image.size() != kMagicSize
@@ -142,7 +157,7 @@ bool readIndex(Bytes index, Bytes image, const FileStamp& stamp, RecordTable& ta
     return mismatch(why, "its first or last record is not the chunk file's");
   }
   table.reserve(count);
-  at = idsStart;
+  std::size_t at = idsStart;
   for (std::size_t i = 0; i < count; ++i) {
     table.add(offsetOf(i), {reinterpret_cast<const char*>(index.data() + at + 1), index[at]});
     at += 1 + std::size_t{index[at]};

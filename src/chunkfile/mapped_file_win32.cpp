@@ -39,14 +39,14 @@ bool MappedFile::open(const char* path, std::string& error) {
   }
   BY_HANDLE_FILE_INFORMATION info{};
   if (!::GetFileInformationByHandle(file.handle, &info)) return fail(error);
-  const FileStamp stamp = stampOf(info);
-  if (stamp.size > std::numeric_limits<std::size_t>::max()) {
+  const FileStamp opened = stampOf(info);
+  if (opened.size > std::numeric_limits<std::size_t>::max()) {
     error = "file too large to map";
     return false;
   }
-  const auto size = static_cast<std::size_t>(stamp.size);
+  const auto size = static_cast<std::size_t>(opened.size);
   if (size == 0) {  // a file of no bytes cannot be mapped
-    stamp_ = stamp;
+    stamp_ = opened;
     return true;
   }
   Handle mapping{::CreateFileMappingA(file.handle, nullptr, PAGE_READONLY, 0, 0, nullptr)};
@@ -55,7 +55,7 @@ bool MappedFile::open(const char* path, std::string& error) {
   if (view == nullptr) return fail(error);
   data_ = static_cast<const unsigned char*>(view);
   size_ = size;
-  stamp_ = stamp;
+  stamp_ = opened;
   return true;
 }
 

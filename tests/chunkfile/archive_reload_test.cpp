@@ -39,8 +39,8 @@ class ArchiveReload : public test::ScratchTest {
     test::moveOver(dir() / "next.chk", dir() / "game.chk");
   }
 
-  void expectChanges(const Changes& changes, const Ids& added, const Ids& removed,
-                     const Ids& changed) {
+  static void expectChanges(const Changes& changes, const Ids& added, const Ids& removed,
+                            const Ids& changed) {
     EXPECT_EQ(changes.added, added);
     EXPECT_EQ(changes.removed, removed);
     EXPECT_EQ(changes.changed, changed);

@@ -21,8 +21,8 @@ using Ids = std::vector<std::string>;
 std::string pack(const std::vector<std::pair<std::string, std::string>>& records) {
   std::string file = "CHNK";
   for (const auto& [id, payload] : records) {
-    file +=
-        test::recordHead(id, id + ".bin", 0, static_cast<std::uint32_t>(payload.size())) + payload;
+    file += test::recordHead(id, id + ".bin", 0, static_cast<std::uint32_t>(payload.size()));
+    file += payload;
   }
   return file;
 }

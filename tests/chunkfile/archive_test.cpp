@@ -92,6 +92,7 @@ TEST(Archive, RecordsByIndexAreTheReadersRecords) {
 // is there is found at the record the walk finds first, and no other.
 TEST(Archive, AgreesWithTheWalkOnManyIds) {
   std::vector<std::string> ids;
+  ids.reserve(3304);
   for (int i = 0; i < 3000; ++i) ids.push_back("sprites\\tile" + std::to_string(i));
   for (int i = 0; i < 300; ++i) ids.push_back("sprites\\tile" + std::to_string(i * 7));  // again
   ids.push_back(std::string(127, 'x'));

@@ -14,12 +14,12 @@
 
 static int failures = 0;
 
-#define CHECK(condition)                                                   \
-  do {                                                                     \
-    if (!(condition)) {                                                    \
-      fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
-      ++failures;                                                          \
-    }                                                                      \
+#define CHECK(condition)                                                             \
+  do {                                                                               \
+    if (!(condition)) {                                                              \
+      (void)fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #condition); \
+      ++failures;                                                                    \
+    }                                                                                \
   } while (0)
 
 typedef struct bytes {
@@ -33,10 +33,10 @@ static bytes read_file(const char *path) {
   long size;
   if (file == NULL) return b;
   if (fseek(file, 0, SEEK_END) == 0 && (size = ftell(file)) >= 0 && fseek(file, 0, SEEK_SET) == 0) {
-    b.data = (unsigned char *)malloc((size_t)size + 1);
+    b.data = malloc((size_t)size + 1);
     if (b.data != NULL) b.size = fread(b.data, 1, (size_t)size, file);
   }
-  fclose(file);
+  (void)fclose(file);
   return b;
 }
 
@@ -49,7 +49,7 @@ static int write_file(const char *path, const unsigned char *data, size_t size) 
 }
 
 static void join(char *out, size_t size, const char *folder, const char *name) {
-  snprintf(out, size, "%s/%s", folder, name);
+  (void)snprintf(out, size, "%s/%s", folder, name);
 }
 
 static int text_is(const char *text, size_t size, const char *expected) {
@@ -100,7 +100,7 @@ static void check_example(const chunkfile_archive *archive, const char *assets) 
 
   CHECK(chunkfile_find(archive, "glow", &record) == 1);
   CHECK(chunkfile_picture_of(&record, &picture) == 1);
-  CHECK(picture.layer_type == 4 && picture.opacity == 0.5f && picture.color_key == 0xff00ff);
+  CHECK(picture.layer_type == 4 && picture.opacity == 0.5F && picture.color_key == 0xff00ff);
   CHECK(picture.sysmem == 1);
   CHECK(chunkfile_wave_of(&record, &wave) == 0);
   CHECK(chunkfile_find(archive, "jump", &record) == 1);
@@ -137,8 +137,12 @@ static int names(const char *const *ids, size_t count, const char *a) {
 /* A copy of the pack at SCRATCH/live.chk, replaced by one whose level1
  * payload differs in its first byte; a snapshot keeps the old bytes. */
 static void check_reload(const bytes *pack, const char *scratch) {
-  char live[1024], next[1024], away[1024], error[256];
-  chunkfile_archive *archive, *old;
+  char live[1024];
+  char next[1024];
+  char away[1024];
+  char error[256];
+  chunkfile_archive *archive;
+  chunkfile_archive *old;
   chunkfile_changes *changes = NULL;
   chunkfile_record record;
   unsigned char first;
@@ -162,7 +166,7 @@ static void check_reload(const bytes *pack, const char *scratch) {
    * renamed but not replaced, so the old file is renamed away first (and
    * C's rename() replaces no file everywhere). */
   join(away, sizeof away, scratch, "replaced.chk");
-  remove(away);
+  (void)remove(away);
   CHECK(rename(live, away) == 0);
   CHECK(rename(next, live) == 0);
   CHECK(chunkfile_reload_if_changed(archive, &changes, error, sizeof error) == CHUNKFILE_RELOADED);
@@ -181,10 +185,12 @@ static void check_reload(const bytes *pack, const char *scratch) {
   {
     chunkfile_set *set = chunkfile_set_new();
     size_t member = 99;
+    static const unsigned char id[4] = {'h', 'e', 'r', 'o'};
+    static const unsigned char payload[5] = {'p', 'a', 't', 'c', 'h'};
     unsigned char image[4 + 264 + 5] = {'C', 'H', 'N', 'K'};
-    memcpy(image + 4, "hero", 4); /* id, then a zero path, kind 0, length 5 */
+    memcpy(image + 4, id, sizeof id); /* then a zero path, kind 0, length 5 */
     image[4 + 260] = 5;
-    memcpy(image + 4 + 264, "patch", 5);
+    memcpy(image + 4 + 264, payload, sizeof payload);
     CHECK(set != NULL);
     CHECK(chunkfile_set_add(set, live, error, sizeof error) == 1);
     CHECK(chunkfile_set_add_memory(set, image, sizeof image, error, sizeof error) == 1);
@@ -205,12 +211,12 @@ int main(int argc, char **argv) {
   bytes pack;
   chunkfile_archive *archive;
   if (argc != 4) {
-    fprintf(stderr, "usage: c_api_test PACK ASSETS_DIR SCRATCH_DIR\n");
+    (void)fprintf(stderr, "usage: c_api_test PACK ASSETS_DIR SCRATCH_DIR\n");
     return 2;
   }
   archive = chunkfile_open(argv[1], error, sizeof error);
   if (archive == NULL) {
-    fprintf(stderr, "cannot open %s: %s\n", argv[1], error);
+    (void)fprintf(stderr, "cannot open %s: %s\n", argv[1], error);
     return 1;
   }
   check_example(archive, argv[2]);
@@ -226,6 +232,6 @@ int main(int argc, char **argv) {
   check_failures(&pack);
   check_reload(&pack, argv[3]);
   free(pack.data);
-  if (failures == 0) printf("c_api_test: all checks passed\n");
+  if (failures == 0) (void)printf("c_api_test: all checks passed\n");
   return failures == 0 ? 0 : 1;
 }

@@ -18,8 +18,9 @@ int main(int argc, char **argv) {
     return 1;
   }
   for (i = 0; chunkfile_at(assets, i, &record); ++i) {
-    printf("%.*s %u %.*s\n", (int)record.id_size, record.id, (unsigned)record.kind,
-           (int)record.payload_size, (const char *)record.payload);
+    printf("%.*s %u ", (int)record.id_size, record.id, (unsigned)record.kind);
+    fwrite(record.payload, 1, (size_t)record.payload_size, stdout);
+    printf("\n");
   }
   if (!chunkfile_find(assets, "hero", &record) || !chunkfile_picture_of(&record, &hero)) return 1;
   printf("hero opacity %.2f\n", (double)hero.opacity);

@@ -3,6 +3,7 @@
 // (replaced, damaged, crafted) is not used, and says why.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -155,11 +156,15 @@ TEST_F(IndexedArchive, AnswersAsTheWalkAndIsDroppedWhenTheFileIsReplaced) {
 // time): found when it is read, the records around it intact.
 TEST_F(IndexedArchive, ARecordDamagedInPlaceIsFoundWhenRead) {
   write("game.chk", kPack);
+  // A time in whole seconds, which std::filesystem sets exactly everywhere
+  // (on Windows it keeps no fractions).
+  const auto time = std::chrono::floor<std::chrono::seconds>(
+      std::filesystem::last_write_time(dir() / "game.chk"));
+  std::filesystem::last_write_time(dir() / "game.chk", time);
   Archive archive;
   std::string error;
   ASSERT_TRUE(archive.open("game.chk", error) && archive.writeIndex(error)) << error;
   archive = {};
-  const auto time = std::filesystem::last_write_time(dir() / "game.chk");
   const std::size_t bKind = 4 + 264 + 7 + 256;
   write("game.chk", withByte(kPack, bKind, '\x09'));
   std::filesystem::last_write_time(dir() / "game.chk", time);

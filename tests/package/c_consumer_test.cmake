@@ -5,7 +5,8 @@
 #
 # cmake -DBUILD_DIR=<chunkc build> -DCONSUMER_DIR=<c_consumer>
 #       -DSHARED_DIR=<consumer, for its sources> -DWORK_DIR=<scratch>
-#       -DC_COMPILER=<compiler> -DPKG_CONFIG=<pkg-config or empty> -P c_consumer_test.cmake
+#       -DC_COMPILER=<compiler> -DC_FLAGS=<flags> -DEXE_LINKER_FLAGS=<flags>
+#       -DPKG_CONFIG=<pkg-config or empty> -P c_consumer_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
 function(run)
@@ -34,7 +35,8 @@ file(COPY "${CONSUMER_DIR}/" DESTINATION "${source}")
 file(COPY "${SHARED_DIR}/assets.chs" "${SHARED_DIR}/level.dat" "${SHARED_DIR}/art"
      DESTINATION "${source}")
 run("${CMAKE_COMMAND}" -S "${source}" -B "${build}" -G Ninja "-DCMAKE_PREFIX_PATH=${prefix}"
-    "-DCMAKE_C_COMPILER=${C_COMPILER}")
+    "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_C_FLAGS=${C_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
 run("${CMAKE_COMMAND}" --build "${build}")
 expect_game_reads("${build}/game")
 
@@ -47,8 +49,9 @@ set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
 run("${PKG_CONFIG}" --cflags --libs chunkfile)
 set(pc_flags "${output}")
 separate_arguments(flags UNIX_COMMAND "${pc_flags}")
-run("${C_COMPILER}" -std=c99 -Wall -Wextra -Wpedantic -Werror "${source}/main.c" ${flags}
-    -o "${WORK_DIR}/game_from_pkg_config")
+separate_arguments(build_flags UNIX_COMMAND "${C_FLAGS} ${EXE_LINKER_FLAGS}")
+run("${C_COMPILER}" -std=c99 -Wall -Wextra -Wpedantic -Werror ${build_flags} "${source}/main.c"
+    ${flags} -o "${WORK_DIR}/game_from_pkg_config")
 # Installed under a prefix of its own, the library is found as any would be
 # there: through the loader's search path.
 string(REGEX MATCH "-L([^ \n]+)" libdir "${pc_flags}")

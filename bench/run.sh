@@ -287,7 +287,8 @@ load_times() {
 }
 
 # The ratio of chunkfile (and of chunkfile with its index) to the faster
-# peer, against a goal.
+# peer, against a goal ("none": the issue sets none, as for a warm open
+# alone, where GResource reads nothing but its header).
 load_report() {
   local name="$1" goal="$2" label time
   for label in chunkfile indexed; do
@@ -303,7 +304,9 @@ load_report() {
       } else {
         ratio = c / peer
         printf "ratio %.2f", ratio
-        if (!small) printf " (goal <= %.2f: %s)", goal, ratio <= goal ? "met" : "MISSED"
+        if (!small && goal != "none") {
+          printf " (goal <= %.2f: %s)", goal, ratio <= goal + 0 ? "met" : "MISSED"
+        }
       }
       printf "\n"
     }'
@@ -325,7 +328,7 @@ if [ -x "$load_bench" ] && command -v glib-compile-resources >/dev/null &&
   make_packs open $open_count $open_kib
   echo "open: $open_count records of $open_kib KiB ($(du -m open/pack.chk | cut -f1) MiB), the open alone"
   load_times "--open-only --runs $runs" open
-  load_report "open" 1.00
+  load_report "open" none
   if [ $cold = 1 ]; then
     load_times "--cold --open-only --runs $runs" open
     load_report "open cold" 1.00

@@ -11,15 +11,21 @@
 #   syscalls the system calls a record of the small corpus costs, warm;
 #   script  a script of about 100 MiB with many statements, comments and
 #           quotes but few records, against wc -w of the same script;
-#   memory  chunkc's peak resident memory on the large corpus.
+#   memory  chunkc's peak resident memory on the large corpus;
+#   load    the reader library (chunkfile::Archive) against PhysicsFS (a
+#           stored zip of the same files) and GResource (an uncompressed
+#           bundle): open a pack of 100,000 records of 1 KiB and look up
+#           every id, touching the first byte of each payload, warm and
+#           cold; and the open alone of 10,000 records of 256 KiB, cold.
 # Prints one line per corpus with the median times and their ratio.
 #
-#   bench/run.sh [--small] [CHUNKC [CHUNKC_BENCH]]
+#   bench/run.sh [--small] [CHUNKC [CHUNKC_BENCH [LOAD_BENCH]]]
 #
 # --small uses tiny corpora and a few runs, judges no goal, and takes a few
-# seconds: it keeps the benchmarks building and running in CI. CHUNKC and
-# CHUNKC_BENCH default to the programs of the default build preset; the
-# second (the Google Benchmark program) is run when it exists.
+# seconds: it keeps the benchmarks building and running in CI. CHUNKC,
+# CHUNKC_BENCH and LOAD_BENCH default to the programs of the default build
+# preset; the second (the Google Benchmark program) and the third (the load
+# benchmark, built where PhysicsFS and GIO are found) are run when they exist.
 # The corpora live in a temporary folder that is removed at the end.
 set -euo pipefail
 # wc -w counts words fastest in C.UTF-8 here (faster than in C): the harder
@@ -38,6 +44,7 @@ if [ "${1:-}" = "--small" ]; then
 fi
 chunkc="$(realpath "${1:-$root/build/default/chunkc}")"
 chunkc_bench="${2:-$root/build/default/bench/chunkc_bench}"
+load_bench="${3:-$root/build/default/bench/chunkfile_load_bench}"
 [ -x "$chunkc" ] || {
   echo "bench: no chunkc at $chunkc; build it first (cmake --workflow --preset test)" >&2
   exit 2
@@ -54,8 +61,10 @@ fi
 
 if [ $small = 1 ]; then
   large_count=4 large_mib=1 small_count=200 script_mib=1 runs=3
+  load_count=2000 load_kib=1 open_count=100 open_kib=256
 else
   large_count=4 large_mib=256 small_count=20000 script_mib=100 runs=7
+  load_count=100000 load_kib=1 open_count=10000 open_kib=256
 fi
 
 echo "chunkc bench ($([ $small = 1 ] && echo small || echo full)), $(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) x" \
@@ -236,6 +245,108 @@ rm -f unit block.chs
 medians "wc -w script.chs >/dev/null" "$chunkc script.chs >/dev/null" script.chk
 report script "wc -w" "$r" "$c" 1.00
 printf '        (script of %.1f MiB)\n' "$(awk -v s="$(stat -c %s script.chs)" 'BEGIN { print s / 1048576 }')"
+
+# --- load: the reader library against PhysicsFS and GResource ----------------
+# The same files in each system's pack: a chunk file that chunkc packs, a
+# stored zip (PhysicsFS) and an uncompressed GResource bundle. Named by
+# their ids, which ids.txt lists.
+make_packs() {
+  local dir="$1" count="$2" kib="$3"
+  mkdir -p "$dir/src"
+  head -c $((count * kib * 1024)) /dev/urandom | (cd "$dir/src" && split -b $((kib * 1024)) -a 6 -d - f)
+  (cd "$dir/src" && ls) >"$dir/ids.txt"
+  {
+    echo "chunk pack.chk {"
+    awk '{ printf "data %s { file src\\%s ; }\n", $1, $1 }' "$dir/ids.txt"
+    echo "}"
+  } >"$dir/pack.chs"
+  (cd "$dir" && "$chunkc" pack.chs >/dev/null)
+  # The same file with an index beside it (the reader library writes it).
+  mkdir "$dir/indexed"
+  ln "$dir/pack.chk" "$dir/indexed/pack.chk"
+  "$load_bench" --write-index "$dir/indexed/pack.chk"
+  python3 - "$dir" <<'PYTHON'
+import os, sys, zipfile
+folder = sys.argv[1]
+with zipfile.ZipFile(os.path.join(folder, "pack.zip"), "w", zipfile.ZIP_STORED) as pack:
+    for name in open(os.path.join(folder, "ids.txt")).read().split():
+        pack.write(os.path.join(folder, "src", name), name)
+PYTHON
+  {
+    echo '<?xml version="1.0" encoding="UTF-8"?><gresources><gresource prefix="/pack">'
+    awk '{ printf "<file>%s</file>\n", $1 }' "$dir/ids.txt"
+    echo '</gresource></gresources>'
+  } >"$dir/pack.xml"
+  glib-compile-resources --sourcedir="$dir/src" --target="$dir/pack.gresource" "$dir/pack.xml"
+  rm -rf "$dir/src"
+}
+
+# Runs the load benchmark ($1: options, $2: pack folder) and prints its
+# lines; sets t_chunkfile, t_indexed, t_physfs and t_gresource to the
+# medians.
+load_times() {
+  local out
+  out="$("$load_bench" $1 "$2" chunkfile chunkfile-indexed chunkfile-c physfs gresource)" ||
+    return 1
+  printf '%s\n' "$out" | sed 's/^/    /'
+  # The total is the second column.
+  read -r t_chunkfile t_indexed t_physfs t_gresource < <(printf '%s\n' "$out" |
+    awk '$1 == "chunkfile" { c = $2 } $1 == "chunkfile-indexed" { i = $2 }
+      $1 == "physfs" { p = $2 } $1 == "gresource" { g = $2 } END { print c, i, p, g }')
+}
+
+# The ratio of chunkfile (and of chunkfile with its index) to the faster
+# peer, against a goal ("none": the issue sets none, as for a warm open
+# alone, where GResource reads nothing but its header).
+load_report() {
+  local name="$1" goal="$2" label time
+  for label in chunkfile indexed; do
+    time=$t_chunkfile
+    [ $label = indexed ] && time=$t_indexed
+    awk -v c="$time" -v p="$t_physfs" -v g="$t_gresource" -v goal="$goal" -v small=$small \
+      -v name="$name" -v label="$label" 'BEGIN {
+      peer = p < g ? p : g
+      printf "%-10s %-9s %.3f ms, faster peer (%s) %.3f ms: ", name, label, c,
+        p < g ? "physfs" : "gresource", peer
+      if (peer <= 0) {
+        printf "no ratio (the peer took no measurable time)"
+      } else {
+        ratio = c / peer
+        printf "ratio %.2f", ratio
+        if (!small && goal != "none") {
+          printf " (goal <= %.2f: %s)", goal, ratio <= goal + 0 ? "met" : "MISSED"
+        }
+      }
+      printf "\n"
+    }'
+  done
+}
+
+if [ -x "$load_bench" ] && command -v glib-compile-resources >/dev/null &&
+  command -v python3 >/dev/null; then
+  make_packs load $load_count $load_kib
+  echo "load: $load_count records of $load_kib KiB ($(du -m load/pack.chk | cut -f1) MiB)," \
+    "open and look up every id; medians of $runs runs (spread), heap held by the open pack"
+  load_times "--runs $runs" load
+  load_report "load" 0.50
+  if [ $cold = 1 ]; then
+    load_times "--cold --runs $runs" load
+    load_report "load cold" 1.00
+  fi
+  rm -rf load
+  make_packs open $open_count $open_kib
+  echo "open: $open_count records of $open_kib KiB ($(du -m open/pack.chk | cut -f1) MiB), the open alone"
+  load_times "--open-only --runs $runs" open
+  load_report "open" none
+  if [ $cold = 1 ]; then
+    load_times "--cold --open-only --runs $runs" open
+    load_report "open cold" 1.00
+  fi
+  rm -rf open
+else
+  echo "load: skipped: needs $load_bench (built where PhysicsFS and GIO are found)," \
+    "glib-compile-resources and python3"
+fi
 
 # --- the script reader and statement dispatch in bytes per second -------------
 if [ -x "$chunkc_bench" ]; then

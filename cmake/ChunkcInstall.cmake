@@ -13,10 +13,16 @@ foreach(program chunkc chunkdump)
           DESTINATION "${CMAKE_INSTALL_DATADIR}/bash-completion/completions" RENAME ${program})
 endforeach()
 
-# The reader library, for games and tools that load chunk files.
+# The reader library, for games and tools that load chunk files: static
+# (chunkc::chunkfile) and shared for C and other languages
+# (chunkc::chunkfile_shared; a DLL goes beside the programs).
 install(TARGETS chunkfile EXPORT chunkcTargets
         ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
         FILE_SET HEADERS DESTINATION "${CMAKE_INSTALL_INCLUDEDIR}")
+install(TARGETS chunkfile_shared EXPORT chunkcTargets
+        LIBRARY DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+        ARCHIVE DESTINATION "${CMAKE_INSTALL_LIBDIR}"
+        RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 
 # pkg-config finds it too. The file names its prefix relative to its own
 # folder, so the install can be moved (cmake --install --prefix, the .deb).
@@ -46,6 +52,8 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libchunkfile.so: a shlibs file, and ldconfig run on install.
+set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 include(CPack)

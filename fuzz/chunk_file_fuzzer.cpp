@@ -3,21 +3,30 @@
 // that: the input lies in an allocation of its own size), allocate nothing
 // larger than the input (beyond the short text of an error), hand out
 // records that lie back to back inside the input, and either reach the end
-// exactly or stop with an error at the record where it stopped. chunkdump's
-// listings and HTML page of the same bytes must keep to that outcome, their
-// output free of raw control bytes and broken UTF-8, and the page must hold
-// one card per record.
+// exactly or stop with an error at the record where it stopped. The archive
+// over the same bytes (its index, an archive set, the C interface) must
+// answer as a naive search of the walk's records does, and keep to the same
+// bound on allocations. chunkdump's listings and HTML page of the same
+// bytes must keep to that outcome, their output free of raw control bytes
+// and broken UTF-8, and the page must hold one card per record.
 #include <sanitizer/allocator_interface.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "chunkfile/archive.h"
+#include "chunkfile/archive_set.h"
+#include "chunkfile/chunkfile.h"
 #include "chunkfile/format.h"
 #include "chunkfile/record_reader.h"
 #include "display_text.h"
@@ -121,6 +130,127 @@ bool walk(chunkfile::Bytes input) {
     }
   }
   return !reader.failed();
+}
+
+// What the walk found, for the archive to be held against: the records
+// (as index, offset and id) and the first record of each id.
+struct Walked {
+  std::vector<chunkfile::Record> records;
+  std::map<std::string, std::size_t, std::less<>> firstOf;
+  std::vector<std::string> duplicated;  // in the order of their first records
+  bool failed = false;
+  std::string error;
+};
+
+Walked walkNaively(chunkfile::Bytes input) {
+  Walked w;
+  chunkfile::RecordReader reader(input);
+  std::map<std::string, int, std::less<>> seen;
+  for (chunkfile::Record r; reader.next(r);) {
+    w.records.push_back(r);
+    w.firstOf.emplace(std::string(r.id), r.index);
+    ++seen[std::string(r.id)];
+  }
+  for (const chunkfile::Record& r : w.records) {
+    const std::string id(r.id);
+    if (seen[id] > 1 && w.firstOf[id] == r.index) w.duplicated.push_back(id);
+  }
+  w.failed = reader.failed();
+  if (w.failed) w.error = "fuzz.chk: " + reader.error().message();
+  return w;
+}
+
+// Ids worth asking for: each record's id, and ids near them that are not there.
+std::vector<std::string> queriesFor(const Walked& w) {
+  std::vector<std::string> ids{"", std::string(129, 'x')};
+  for (const chunkfile::Record& r : w.records) {
+    ids.emplace_back(r.id);
+    ids.push_back(std::string(r.id) + "~");
+    if (!r.id.empty()) ids.emplace_back(r.id.substr(0, r.id.size() - 1));
+    if (ids.size() > 64) break;
+  }
+  return ids;
+}
+
+// The archive's records by index and by id, and its duplicated ids, are
+// the walk's.
+void checkLookups(const chunkfile::Archive& archive, const Walked& w,
+                  const std::vector<std::string>& queries) {
+  if (archive.count() != w.records.size()) fail("archive: another count than the walk's");
+  for (const chunkfile::Record& r : w.records) {
+    const std::optional<chunkfile::Record> at = archive.at(r.index);
+    if (!at || at->offset != r.offset || at->payload.data() != r.payload.data()) {
+      fail("archive: record " + std::to_string(r.index) + " by index");
+    }
+  }
+  if (archive.at(w.records.size())) fail("archive: a record past the end");
+  for (const std::string& id : queries) {
+    const auto expected = w.firstOf.find(id);
+    const std::optional<chunkfile::Record> found = archive.find(id);
+    if (found.has_value() != (expected != w.firstOf.end()) ||
+        (found && found->index != expected->second)) {
+      fail("archive: find gives another record than the first of its id");
+    }
+  }
+  const std::vector<std::string_view> duplicated = archive.duplicateIds();
+  if (duplicated.size() != w.duplicated.size() ||
+      !std::equal(duplicated.begin(), duplicated.end(), w.duplicated.begin())) {
+    fail("archive: another list of duplicated ids");
+  }
+  if (!chunkfile::changesBetween(archive, archive).empty()) fail("archive: changes from itself");
+  if (chunkfile::changesBetween(chunkfile::Archive{}, archive).added.size() != w.firstOf.size()) {
+    fail("archive: not every id added to an empty archive");
+  }
+}
+
+// Laid over itself, the later copy answers.
+void checkSet(const chunkfile::Archive& archive, const Walked& w,
+              const std::vector<std::string>& queries) {
+  chunkfile::ArchiveSet set;
+  set.add(archive);
+  set.add(archive);
+  for (const std::string& id : queries) {
+    const auto found = set.find(id);
+    if (found.has_value() != w.firstOf.contains(id) || (found && found->member != 1)) {
+      fail("archive set: not answered by the newest member");
+    }
+  }
+}
+
+// The C interface refuses what is damaged and otherwise finds as the archive does.
+void checkC(chunkfile::Bytes input, const Walked& w, const std::vector<std::string>& queries) {
+  char text[64];
+  chunkfile_archive* handle = chunkfile_open_memory(input.data(), input.size(), text, sizeof text);
+  if ((handle == nullptr) != w.failed) fail("C: another outcome than the walk's");
+  chunkfile_record record;
+  for (const std::string& id : queries) {
+    const int found = chunkfile_find(handle, id.c_str(), &record);
+    const auto expected = w.firstOf.find(id.c_str());  // as C sees it: up to a NUL
+    if (found != (handle != nullptr && expected != w.firstOf.end() ? 1 : 0) ||
+        (found == 1 && record.index != expected->second)) {
+      fail("C: find gives another record than the first of its id");
+    }
+  }
+  chunkfile_close(handle);
+}
+
+void checkArchive(chunkfile::Bytes input, const Walked& w) {
+  chunkfile::Archive archive;
+  std::string error;
+  AllocationWatch& watching = watch();
+  watching.largest = 0;
+  watching.watching = true;
+  const bool whole = archive.openImage(input, "fuzz.chk", error);
+  watching.watching = false;
+  if (watching.largest > input.size() + kErrorTextAllowance) {
+    fail("archive: an allocation of " + std::to_string(watching.largest) + " bytes for " +
+         std::to_string(input.size()) + " bytes of input");
+  }
+  if (whole == w.failed || error != w.error) fail("archive: another outcome than the walk's");
+  const std::vector<std::string> queries = queriesFor(w);
+  checkLookups(archive, w, queries);
+  checkSet(archive, w, queries);
+  checkC(input, w, queries);
 }
 
 // The length of the well-formed UTF-8 sequence at the start of `text` and
@@ -239,6 +369,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("an allocation of " + std::to_string(w.largest) + " bytes for " + std::to_string(size) +
          " bytes of input");
   }
+  checkArchive(input, walkNaively(input));
   checkListings(input, whole);
   checkHtmlPage(input, whole);
   checkNumbers(input);

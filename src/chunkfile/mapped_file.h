@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "chunkfile/file_stamp.h"
 #include "chunkfile/record_reader.h"
 
 namespace chunkfile {
@@ -16,17 +17,21 @@ class MappedFile {
   ~MappedFile() { release(); }
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
-  MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
+  MappedFile(MappedFile&& other) noexcept
+      : data_(other.data_), size_(other.size_), stamp_(other.stamp_) {
     other.data_ = nullptr;
     other.size_ = 0;
+    other.stamp_ = {};
   }
   MappedFile& operator=(MappedFile&& other) noexcept {
     if (this != &other) {
       release();
       data_ = other.data_;
       size_ = other.size_;
+      stamp_ = other.stamp_;
       other.data_ = nullptr;
       other.size_ = 0;
+      other.stamp_ = {};
     }
     return *this;
   }
@@ -43,11 +48,23 @@ class MappedFile {
   // the lost part kill the process on most systems (SIGBUS).
   Bytes bytes() const { return {data_, size_}; }
 
+  // Whether a read of a page not in memory should bring in the pages around
+  // it as well (the default) or that page alone: for a few scattered reads,
+  // such as the record heads that an index is checked against, the system's
+  // read-around (often megabytes) would read far more than is used. A hint;
+  // systems without it ignore it.
+  void adviseScatteredReads(bool scattered) const;
+
+  // The stamp of the file that was mapped, taken from the open file itself
+  // (so it is the stamp of these bytes even if the name moved on since).
+  const FileStamp& stamp() const { return stamp_; }
+
  private:
   void release();
 
   const unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
+  FileStamp stamp_;
 };
 
 }  // namespace chunkfile

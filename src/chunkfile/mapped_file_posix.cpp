@@ -9,6 +9,7 @@
 #include <limits>
 #include <system_error>
 
+#include "chunkfile/file_stamp_posix.h"
 #include "chunkfile/mapped_file.h"
 
 namespace chunkfile {
@@ -46,18 +47,31 @@ bool MappedFile::open(const char* path, std::string& error) {
     return fail(EFBIG, error);
   }
   const auto size = static_cast<std::size_t>(st.st_size);
-  if (size == 0) return true;  // nothing to map
+  if (size == 0) {  // nothing to map
+    stamp_ = stampOf(st);
+    return true;
+  }
   void* mapping = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.fd, 0);
   if (mapping == MAP_FAILED) return fail(errno, error);
   data_ = static_cast<const unsigned char*>(mapping);
   size_ = size;
+  stamp_ = stampOf(st);
   return true;
+}
+
+void MappedFile::adviseScatteredReads(bool scattered) const {
+  // Only a hint: a mapping that refuses it reads as before.
+  if (data_ != nullptr) {
+    (void)::madvise(const_cast<unsigned char*>(data_), size_,
+                    scattered ? MADV_RANDOM : MADV_NORMAL);
+  }
 }
 
 void MappedFile::release() {
   if (data_ != nullptr) ::munmap(const_cast<unsigned char*>(data_), size_);
   data_ = nullptr;
   size_ = 0;
+  stamp_ = {};
 }
 
 }  // namespace chunkfile

@@ -74,53 +74,68 @@ bool RecordReader::checkMagic() {
   return true;
 }
 
-bool RecordReader::next(Record& record) {
-  if (stopped_) return false;
-  if (at_ == 0 && !checkMagic()) return false;
-  const std::size_t left = file_.size() - at_;
-  if (left == 0) {
-    stopped_ = true;
+bool readRecordAt(Bytes file, std::size_t offset, std::size_t index, Record& record,
+                  std::string& what) {
+  if (offset < kMagicSize || offset > file.size()) {
+    what = "offset " + std::to_string(offset) + " is outside the records of the file";
     return false;
   }
+  const std::size_t left = file.size() - offset;
   if (left < kRecordHeadSize) {
-    return fail(true, "record head cut short: " + std::to_string(left) + " of its " +
-                          std::to_string(kRecordHeadSize) + " bytes are in the file");
+    what = "record head cut short: " + std::to_string(left) + " of its " +
+           std::to_string(kRecordHeadSize) + " bytes are in the file";
+    return false;
   }
-  const unsigned char* head = file_.data() + at_;
+  const unsigned char* head = file.data() + offset;
   const std::uint32_t kindCode = loadU32(head + kKindOffset);
   if (kindCode > static_cast<std::uint32_t>(RecordKind::Wave)) {
-    return fail(true, "unknown kind " + std::to_string(kindCode));
+    what = "unknown kind " + std::to_string(kindCode);
+    return false;
   }
   const auto kind = static_cast<RecordKind>(kindCode);
   const std::uint32_t length = loadU32(head + kLengthOffset);
   const std::size_t afterHead = left - kRecordHeadSize;
   if (length > afterHead) {
-    return fail(true, "length " + std::to_string(length) + " runs past the end of the file: " +
-                          std::to_string(afterHead) + " bytes follow the record head");
+    what = "length " + std::to_string(length) +
+           " runs past the end of the file: " + std::to_string(afterHead) +
+           " bytes follow the record head";
+    return false;
   }
   const std::size_t propertyBytes = propertySize(kind);
   if (length < propertyBytes) {
-    return fail(true, "length " + std::to_string(length) + " is less than the " +
-                          std::to_string(propertyBytes) + "-byte property image of a " +
-                          std::string(kindName(kind)));
+    what = "length " + std::to_string(length) + " is less than the " +
+           std::to_string(propertyBytes) + "-byte property image of a " +
+           std::string(kindName(kind));
+    return false;
   }
 
   record = Record{};
-  record.index = index_;
-  record.offset = at_;
+  record.index = index;
+  record.offset = offset;
   record.kind = kind;
   record.length = length;
   record.idField = textField(head, kIdFieldSize);
   record.pathField = textField(head + kIdFieldSize, kPathFieldSize);
   record.id = textUpToNul(record.idField);
   record.path = textUpToNul(record.pathField);
-  record.properties = file_.subspan(at_ + kRecordHeadSize, propertyBytes);
-  record.payloadOffset = at_ + kRecordHeadSize + propertyBytes;
-  record.payload = file_.subspan(at_ + kRecordHeadSize + propertyBytes, length - propertyBytes);
+  record.properties = file.subspan(offset + kRecordHeadSize, propertyBytes);
+  record.payloadOffset = offset + kRecordHeadSize + propertyBytes;
+  record.payload = file.subspan(offset + kRecordHeadSize + propertyBytes, length - propertyBytes);
   if (kind == RecordKind::Picture) record.picture = decodePicture(record.properties.data());
   if (kind == RecordKind::Wave) record.wave = decodeWave(record.properties.data());
+  return true;
+}
 
-  at_ += kRecordHeadSize + length;
+bool RecordReader::next(Record& record) {
+  if (stopped_) return false;
+  if (at_ == 0 && !checkMagic()) return false;
+  if (at_ == file_.size()) {
+    stopped_ = true;
+    return false;
+  }
+  std::string what;
+  if (!readRecordAt(file_, at_, index_, record, what)) return fail(true, std::move(what));
+  at_ += kRecordHeadSize + record.length;
   ++index_;
   return true;
 }

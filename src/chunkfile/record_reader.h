@@ -97,6 +97,14 @@ class RecordReader {
   ReadError error_;
 };
 
+// Reads the one record whose head is at `offset` of the whole chunk file
+// image `file`, numbered `index`, with the checks that RecordReader makes
+// (an index of where records start reads them back through this). False,
+// with `what` saying why, when the bytes there are no whole, well-formed
+// record; nothing outside `file` is read either way.
+bool readRecordAt(Bytes file, std::size_t offset, std::size_t index, Record& record,
+                  std::string& what);
+
 enum class Lookup { Found, Missing, Malformed };
 
 // Finds the first record whose id is `id` (ids need not be unique). A

@@ -1,0 +1,59 @@
+# Installs chunkc into a temporary prefix and builds a C program against its
+# shared reader library twice: with CMake (chunkc::chunkfile_shared) and with
+# the C compiler alone, given the flags that pkg-config prints. Both read the
+# chunk file that the installed chunkc packs.
+#
+# cmake -DBUILD_DIR=<chunkc build> -DCONSUMER_DIR=<c_consumer>
+#       -DSHARED_DIR=<consumer, for its sources> -DWORK_DIR=<scratch>
+#       -DC_COMPILER=<compiler> -DC_FLAGS=<flags> -DEXE_LINKER_FLAGS=<flags>
+#       -DPKG_CONFIG=<pkg-config or empty> -P c_consumer_test.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}")
+  endif()
+  set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+set(expected "hero 1 hero-v1\nlevel 0 level-v1\nhero opacity 0.50\n")
+function(expect_game_reads program)
+  run(${program} "${build}/assets.chk")
+  if(NOT output STREQUAL expected)
+    message(FATAL_ERROR "${program} read:\n${output}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(prefix "${WORK_DIR}/prefix")
+run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+
+set(source "${WORK_DIR}/source")
+set(build "${WORK_DIR}/build")
+file(COPY "${CONSUMER_DIR}/" DESTINATION "${source}")
+file(COPY "${SHARED_DIR}/assets.chs" "${SHARED_DIR}/level.dat" "${SHARED_DIR}/art"
+     DESTINATION "${source}")
+run("${CMAKE_COMMAND}" -S "${source}" -B "${build}" -G Ninja "-DCMAKE_PREFIX_PATH=${prefix}"
+    "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_C_FLAGS=${C_FLAGS}"
+    "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")
+run("${CMAKE_COMMAND}" --build "${build}")
+expect_game_reads("${build}/game")
+
+if(NOT PKG_CONFIG)
+  message(STATUS "pkg-config not found: the build from its flags is skipped")
+  return()
+endif()
+file(GLOB pc_dir LIST_DIRECTORIES true "${prefix}/lib*/pkgconfig" "${prefix}/lib/*/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
+run("${PKG_CONFIG}" --cflags --libs chunkfile)
+set(pc_flags "${output}")
+separate_arguments(flags UNIX_COMMAND "${pc_flags}")
+separate_arguments(build_flags UNIX_COMMAND "${C_FLAGS} ${EXE_LINKER_FLAGS}")
+run("${C_COMPILER}" -std=c99 -Wall -Wextra -Wpedantic -Werror ${build_flags} "${source}/main.c"
+    ${flags} -o "${WORK_DIR}/game_from_pkg_config")
+# Installed under a prefix of its own, the library is found as any would be
+# there: through the loader's search path.
+string(REGEX MATCH "-L([^ \n]+)" libdir "${pc_flags}")
+set(ENV{LD_LIBRARY_PATH} "${CMAKE_MATCH_1}")
+expect_game_reads("${WORK_DIR}/game_from_pkg_config")

@@ -142,6 +142,10 @@ bool takeOption(const char* option, int argc, const char* const* argv, int& i, O
     run.keepOnError = true;
     return true;
   }
+  if (std::strcmp(option, "--index") == 0) {
+    run.writeIndex = true;
+    return true;
+  }
   if (std::strcmp(option, "--list-inputs") == 0 || std::strcmp(option, "--list-outputs") == 0) {
     if (run.listing != RunOptions::Listing::None) {
       error = "options '--list-inputs' and '--list-outputs' go one at a time";
@@ -229,6 +233,8 @@ const char* usageText() {
          "                    MS milliseconds before running again (default 100)\n"
          "  --keep-on-error   when the run reports an error, replace no chunk file:\n"
          "                    each keeps its last good bytes (always so with --watch)\n"
+         "  --index           write an index beside each chunk file (NAME.idx), from\n"
+         "                    which a game opens a large chunk file faster\n"
          "  --no-warnings     print no warnings\n"
          "  --warnings-as-errors\n"
          "                    print warnings as errors, which make the exit status 1\n"

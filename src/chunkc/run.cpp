@@ -64,12 +64,14 @@ RunOutcome runOnce(const RunOptions& options, platform::Disk& disk, Console& con
     diagnostics.error("cannot read script " + quote(options.scriptPath) + ": " + error);
   } else if (options.listing != RunOptions::Listing::None) {
     ScriptReader reader(std::move(text->bytes), text->size);
-    ListingOutput listing(diagnostics, files, options.sourceDir, options.outDir);
+    ListingOutput listing(diagnostics, files, options.sourceDir, options.outDir,
+                          options.writeIndex);
     compile(reader, listing, diagnostics);
   } else {
     ScriptReader reader(std::move(text->bytes), text->size);
-    ChunkFileOutput output(disk, console, diagnostics, files,
-                           {options.sourceDir, options.outDir, options.keepOnError});
+    ChunkFileOutput output(
+        disk, console, diagnostics, files,
+        {options.sourceDir, options.outDir, options.keepOnError, options.writeIndex});
     {
       ReadAhead readAhead(reader, options.jobs - 1, disk, output, options.sourceDir);
       compile(reader, readAhead, diagnostics);
@@ -79,7 +81,10 @@ RunOutcome runOnce(const RunOptions& options, platform::Disk& disk, Console& con
   }
   switch (options.listing) {
     case RunOptions::Listing::Inputs: printPaths(files.sources(), console, diagnostics); break;
-    case RunOptions::Listing::Outputs: printPaths(files.chunkFiles(), console, diagnostics); break;
+    case RunOptions::Listing::Outputs:
+      printPaths(files.chunkFiles(), console, diagnostics);
+      printPaths(files.otherOutputs(), console, diagnostics);
+      break;
     case RunOptions::Listing::None:
       if (!options.depfilePath.empty())
         writeDepfileOf(disk, options.depfilePath, files, diagnostics);

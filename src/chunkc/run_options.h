@@ -26,4 +26,6 @@ struct RunOptions {
   // A run that reports any error replaces no chunk file: every target keeps
   // its last good bytes (--keep-on-error, and always for --watch).
   bool keepOnError = false;
+  // Each chunk file gets an index beside it (--index).
+  bool writeIndex = false;
 };

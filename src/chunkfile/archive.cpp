@@ -83,17 +83,21 @@ std::string Archive::indexNote() const {
   return loaded_ ? loaded_->indexNote : std::string();
 }
 
-bool Archive::writeIndex(std::string& error) const {
+std::optional<std::string> Archive::index(std::string& error) const {
   if (!loaded_ || !fromFile_) {
     error = name_ + ": no chunk file is loaded from a path";
-    return false;
+    return std::nullopt;
   }
   if (loaded_->damage) {
     error = loaded_->damageText();
-    return false;
+    return std::nullopt;
   }
-  return writeIndexFile(indexPathFor(name_),
-                        makeIndex(loaded_->table, loaded_->image, loaded_->mapping.stamp()), error);
+  return makeIndex(loaded_->table, loaded_->image, loaded_->mapping.stamp());
+}
+
+bool Archive::writeIndex(std::string& error) const {
+  const std::optional<std::string> bytes = index(error);
+  return bytes && writeIndexFile(indexPathFor(name_), *bytes, error);
 }
 
 Reload Archive::reloadIfChanged(Changes& changes, std::string& error) {

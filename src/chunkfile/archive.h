@@ -93,6 +93,9 @@ class Archive {
   // Writes the index of the loaded file beside it (replacing an older one).
   // False, with `error` saying why, for a damaged file or an image in memory.
   bool writeIndex(std::string& error) const;
+  // The bytes of that index, for a program that writes them itself; none,
+  // with `error` saying why, where writeIndex would fail.
+  std::optional<std::string> index(std::string& error) const;
 
   // Loads the file at the archive's path again when it is not the file
   // last looked at (another file moved over the name, a new size or time).

@@ -37,8 +37,13 @@ class RunFiles {
   // A chunk file the run created (or, listing, would create).
   void addChunkFile(std::string_view path, const platform::FileIdentity& identity = {});
 
+  // A file the run writes beside its chunk files (an index), or, listing,
+  // would write.
+  void addOtherOutput(std::string_view path) { otherOutputs_.add(path, {}, 0); }
+
   const std::deque<RunFile>& sources() const { return sources_.files; }
   const std::deque<RunFile>& chunkFiles() const { return chunkFiles_.files; }
+  const std::deque<RunFile>& otherOutputs() const { return otherOutputs_.files; }
 
   // The chunk file of the run that `path` names, by name or, where both are
   // known, by identity; null for none.
@@ -66,4 +71,5 @@ class RunFiles {
   RunFile script_;
   Files sources_;
   Files chunkFiles_;
+  Files otherOutputs_;
 };

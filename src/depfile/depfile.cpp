@@ -94,6 +94,39 @@ bool appendEscapedPath(std::string& out, std::string_view path) {
   return true;
 }
 
+// The targets of a depfile: the chunk files, then what the run wrote beside
+// them (indexes), each escaped as the run named it; the one chunk file's
+// absolute name where there is one chunk file; and every target's absolute
+// path.
+struct Targets {
+  std::string text;
+  std::string absolute;
+  std::unordered_set<std::string> paths;
+};
+
+Targets targetsOf(const RunFiles& files, const fs::path& base, std::vector<std::string>& leftOut) {
+  Targets targets;
+  std::size_t chunkFiles = 0;  // of those named
+  const auto add = [&](const RunFile& file, bool chunkFile) {
+    const std::string named = fs::path(file.path).lexically_normal().generic_string();
+    const std::string path = absolutePath(file.path, base);
+    std::string escapedNamed;
+    std::string escapedPath;
+    if (!appendEscapedPath(escapedNamed, named) || !appendEscapedPath(escapedPath, path)) {
+      leftOut.push_back(file.path);
+      return;
+    }
+    if (!targets.paths.insert(path).second) return;
+    if (!targets.text.empty()) targets.text.push_back(' ');
+    targets.text += escapedNamed;
+    if (chunkFile && ++chunkFiles == 1 && named != path) targets.absolute = escapedPath;
+  };
+  for (const RunFile& file : files.chunkFiles()) add(file, true);
+  for (const RunFile& file : files.otherOutputs()) add(file, false);
+  if (chunkFiles > 1) targets.absolute.clear();
+  return targets;
+}
+
 // The rule names each chunk file as the run named it (relative to where it
 // ran, as make's and ninja's own build files name it). A run that created
 // one chunk file names it also by its absolute path (as `$(CURDIR)/x` and
@@ -109,26 +142,11 @@ bool appendEscapedPath(std::string& out, std::string_view path) {
 Depfile depfileOf(const RunFiles& files, const fs::path& base) {
   Depfile depfile;
   std::vector<std::string>& leftOut = depfile.leftOut;
-  std::string targets;
-  std::string absolute;  // of the one chunk file, where it differs from its name
-  std::unordered_set<std::string> targetPaths;
-  for (const RunFile& chunkFile : files.chunkFiles()) {
-    const std::string& output = chunkFile.path;
-    const std::string named = fs::path(output).lexically_normal().generic_string();
-    const std::string path = absolutePath(output, base);
-    std::string escapedNamed;
-    std::string escapedPath;
-    if (!appendEscapedPath(escapedNamed, named) || !appendEscapedPath(escapedPath, path)) {
-      leftOut.push_back(output);
-      continue;
-    }
-    if (!targetPaths.insert(path).second) continue;
-    if (!targets.empty()) targets.push_back(' ');
-    targets += escapedNamed;
-    if (named != path) absolute = escapedPath;
-  }
+  const Targets named = targetsOf(files, base, leftOut);
+  const std::string& targets = named.text;
+  const std::string& absolute = named.absolute;
+  const std::unordered_set<std::string>& targetPaths = named.paths;
   if (targets.empty()) return depfile;
-  if (targetPaths.size() > 1) absolute.clear();
 
   std::string prerequisites;
   std::string emptyRules;

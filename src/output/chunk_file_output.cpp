@@ -5,6 +5,7 @@
 #include <string>
 
 #include "compiler/quote.h"
+#include "output/index_beside.h"
 #include "output/run_file_warning.h"
 #include "script/script_reader.h"
 
@@ -46,6 +47,7 @@ void ChunkFileOutput::startChunkFile(std::string_view name, std::size_t at) {
   switch (start) {
     case ChunkFileWriter::Start::Created:
       files_.addChunkFile(path, writer_.busy().written);
+      if (settings_.writeIndex) files_.addOtherOutput(indexPathBeside(path));
       if (!writer_.noTemporary().empty()) {
         diagnostics_.warningAt(at, "chunk file " + quote(name) +
                                        " is written in place, as no temporary file can be made "
@@ -118,11 +120,20 @@ void ChunkFileOutput::closeChunkFile(std::size_t at) {
 }
 
 void ChunkFileOutput::finish() {
-  if (!settings_.keepOnError) return;
-  const bool commit = diagnostics_.errorCount() == 0;
-  if (!commit && !files_.chunkFiles().empty()) {
-    diagnostics_.note("no chunk file is replaced, as the run reported errors (the first: " +
-                      diagnostics_.firstError() + "): each keeps its last good bytes");
+  if (settings_.keepOnError) {
+    const bool commit = diagnostics_.errorCount() == 0;
+    if (!commit && !files_.chunkFiles().empty()) {
+      diagnostics_.note("no chunk file is replaced, as the run reported errors (the first: " +
+                        diagnostics_.firstError() + "): each keeps its last good bytes");
+    }
+    for (const std::string& error : writer_.finish(commit)) diagnostics_.error(error);
   }
-  for (const std::string& error : writer_.finish(commit)) diagnostics_.error(error);
+  if (!settings_.writeIndex) return;
+  for (const std::string& chunkFile : writer_.replaced()) {
+    std::string error;
+    if (!writeIndexBeside(disk_, chunkFile, error)) {
+      diagnostics_.error("cannot write the index " + quote(indexPathBeside(chunkFile)) + ": " +
+                         error);
+    }
+  }
 }

@@ -26,6 +26,9 @@ class ChunkFileOutput final : public RecordSink {
     // run, and only when it reported no error: a game keeps its last good
     // pack otherwise (--watch, --keep-on-error).
     bool keepOnError = false;
+    // Each chunk file moved over its target gets an index beside it, at the
+    // end of the run (--index).
+    bool writeIndex = false;
   };
 
   // `files` holds the script already: no chunk file may replace it.
@@ -46,7 +49,8 @@ class ChunkFileOutput final : public RecordSink {
 
   // Ends the run's output, after the end of the script: keeping chunk files
   // on error, moves them over their targets, or, when the run reported
-  // errors, none of them (with a note that names the first error).
+  // errors, none of them (with a note that names the first error); then
+  // writes the indexes asked for.
   void finish();
 
  private:

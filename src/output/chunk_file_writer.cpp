@@ -2,6 +2,7 @@
 
 #include "compiler/quote.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -221,8 +222,16 @@ bool ChunkFileWriter::close(std::string& error) {
     return true;
   }
   const platform::Commit commit = disk_.commitOutput(output_, error);
+  if (commit != platform::Commit::Failed) noteReplaced(output_);
   output_ = platform::OutputFile();
   return commitMessage(commit, name_, error);
+}
+
+void ChunkFileWriter::noteReplaced(const platform::OutputFile& output) {
+  if (output.mode == platform::OutputFile::Mode::InPlace) return;
+  const std::string& name = output.busy.name;
+  if (std::find(replaced_.begin(), replaced_.end(), name) == replaced_.end())
+    replaced_.push_back(name);
 }
 
 std::vector<std::string> ChunkFileWriter::finish(bool commit) {
@@ -233,8 +242,9 @@ std::vector<std::string> ChunkFileWriter::finish(bool commit) {
       continue;
     }
     std::string error;
-    if (!commitMessage(disk_.commitOutput(finished_[i], error), finishedNames_[i], error))
-      errors.push_back(error);
+    const platform::Commit done = disk_.commitOutput(finished_[i], error);
+    if (done != platform::Commit::Failed) noteReplaced(finished_[i]);
+    if (!commitMessage(done, finishedNames_[i], error)) errors.push_back(error);
   }
   finished_.clear();
   finishedNames_.clear();

@@ -102,7 +102,13 @@ class ChunkFileWriter {
   // keeping its bytes. Returns the errors of the moves.
   std::vector<std::string> finish(bool commit);
 
+  // The chunk files moved over their targets so far (not those written in
+  // place), by the files their targets name, links followed; each once.
+  const std::vector<std::string>& replaced() const { return replaced_; }
+
  private:
+  // Notes the output as moved over its target, when it was.
+  void noteReplaced(const platform::OutputFile& output);
   // Reads the `size` bytes of a payload, no more, into `to`, which has room
   // for one more.
   bool readPayload(const platform::File& source, unsigned char* to, std::size_t size,
@@ -130,4 +136,5 @@ class ChunkFileWriter {
   std::size_t pending_ = 0;
   std::vector<platform::OutputFile> finished_;  // deferring: closed whole, not yet moved
   std::vector<std::string> finishedNames_;      // their names as the script wrote them
+  std::vector<std::string> replaced_;
 };

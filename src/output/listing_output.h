@@ -12,12 +12,14 @@
 
 class ListingOutput final : public RecordSink {
  public:
+  // `withIndexes`: each chunk file would get an index beside it.
   ListingOutput(Diagnostics& diagnostics, RunFiles& files, std::string sourceDir,
-                std::string outDir)
+                std::string outDir, bool withIndexes = false)
       : diagnostics_(diagnostics),
         files_(files),
         sourceDir_(std::move(sourceDir)),
-        outDir_(std::move(outDir)) {}
+        outDir_(std::move(outDir)),
+        withIndexes_(withIndexes) {}
 
   void startChunkFile(std::string_view name, std::size_t at) override;
   bool endRecord(const EndedRecord& record) override;
@@ -28,4 +30,5 @@ class ListingOutput final : public RecordSink {
   RunFiles& files_;
   const std::string sourceDir_;
   const std::string outDir_;
+  const bool withIndexes_;
 };

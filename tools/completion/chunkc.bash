@@ -3,7 +3,7 @@
 _chunkc() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local options='--help --version --depfile --sourcedir --outdir --jobs --list-inputs
-                 --list-outputs --watch --watch-delay --keep-on-error --no-warnings
+                 --list-outputs --watch --watch-delay --keep-on-error --index --no-warnings
                  --warnings-as-errors --'
   case $prev in
     --depfile)

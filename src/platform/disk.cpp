@@ -1,7 +1,10 @@
 // What the disk does the same way on every system.
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "platform/disk.h"
 
@@ -46,6 +49,30 @@ std::optional<FileBytes> readScriptStream(Disk& disk, const File& file, std::str
   if (!read.bytes) {
     error = "not enough memory for the script";
     return std::nullopt;
+  }
+  read.bytes[read.size] = '\0';
+  return read;
+}
+
+std::optional<FileBytes> readSizedFile(Disk& disk, const File& file, std::uint64_t size,
+                                       std::string& error) {
+  if (size >= SIZE_MAX) {
+    error = std::generic_category().message(EFBIG);
+    return std::nullopt;
+  }
+  FileBytes read;
+  read.bytes.reset(new (std::nothrow) char[static_cast<std::size_t>(size) + 1]);
+  if (!read.bytes) {
+    error = std::generic_category().message(ENOMEM);
+    return std::nullopt;
+  }
+  const auto capacity = static_cast<std::size_t>(size);
+  while (read.size < capacity) {
+    const std::optional<std::size_t> got =
+        disk.readSome(file, read.bytes.get() + read.size, capacity - read.size, error);
+    if (!got) return std::nullopt;
+    if (*got == 0) break;
+    read.size += *got;
   }
   read.bytes[read.size] = '\0';
   return read;

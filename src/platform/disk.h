@@ -175,6 +175,12 @@ inline constexpr std::size_t kMostStreamedScript = std::size_t{256} * 1024 * 102
 // bytes.
 std::optional<FileBytes> readScriptStream(Disk& disk, const File& file, std::string& error);
 
+// Reads a disk file of `size` bytes whole, with one allocation: up to the
+// size it had when opened, so a file cut meanwhile ends early. The bytes end
+// with a NUL that `size` does not count.
+std::optional<FileBytes> readSizedFile(Disk& disk, const File& file, std::uint64_t size,
+                                       std::string& error);
+
 // The largest piece startReading takes in one call on every system: Linux
 // reads at most the device's read-ahead size (128 KiB by default) per call
 // and silently drops the rest.

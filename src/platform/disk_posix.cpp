@@ -162,20 +162,6 @@ std::optional<OutputFile> writeTemporary(const std::string& name, const struct s
   return output;
 }
 
-// Reads from `file` until `capacity` bytes are in or it ends.
-std::optional<std::size_t> readUpTo(Disk& disk, const File& file, char* buffer,
-                                    std::size_t capacity, std::string& error) {
-  std::size_t filled = 0;
-  while (filled < capacity) {
-    const std::optional<std::size_t> got =
-        disk.readSome(file, buffer + filled, capacity - filled, error);
-    if (!got) return std::nullopt;
-    if (*got == 0) break;
-    filled += *got;
-  }
-  return filled;
-}
-
 // Opens for reading what the run wrote into `output`, a chunk file written
 // whole that waits to be moved over its target.
 std::optional<OpenedFile> openWritten(const OutputFile& output, std::string& error) {
@@ -187,14 +173,6 @@ std::optional<OpenedFile> openWritten(const OutputFile& output, std::string& err
   struct stat st {};
   if (!opened.isOpen() || ::fstat(opened.native(), &st) != 0) return failed<OpenedFile>(error);
   return OpenedFile{std::move(opened), static_cast<std::uint64_t>(st.st_size), identityOf(st)};
-}
-
-// A buffer of `size` bytes and one more for the NUL; null when there is no
-// memory for it.
-std::unique_ptr<char[]> bufferFor(std::size_t size, std::string& error) {
-  std::unique_ptr<char[]> buffer(size < SIZE_MAX ? new (std::nothrow) char[size + 1] : nullptr);
-  if (!buffer) error = reason(ENOMEM);
-  return buffer;
 }
 
 }  // namespace
@@ -210,17 +188,8 @@ std::optional<FileBytes> SystemDisk::readScript(const std::string& path, std::st
   }
   // A regular file is read whole with one allocation at the size it had
   // when opened.
-  if (S_ISREG(st.st_mode)) {
-    FileBytes read;
-    read.bytes = bufferFor(static_cast<std::size_t>(st.st_size), error);
-    if (!read.bytes) return std::nullopt;
-    const std::optional<std::size_t> got =
-        readUpTo(*this, file, read.bytes.get(), static_cast<std::size_t>(st.st_size), error);
-    if (!got) return std::nullopt;
-    read.size = *got;
-    read.bytes[read.size] = '\0';
-    return read;
-  }
+  if (S_ISREG(st.st_mode))
+    return readSizedFile(*this, file, static_cast<std::uint64_t>(st.st_size), error);
   return readScriptStream(*this, file, error);
 }
 
@@ -238,20 +207,7 @@ std::optional<FileBytes> SystemDisk::readRegularFile(const std::string& path, st
     error = "not a regular file";
     return std::nullopt;
   }
-  if (static_cast<std::uintmax_t>(st.st_size) >= SIZE_MAX) {
-    error = reason(EFBIG);
-    return std::nullopt;
-  }
-  FileBytes read;
-  read.bytes = bufferFor(static_cast<std::size_t>(st.st_size), error);
-  if (!read.bytes) return std::nullopt;
-  // Up to the size it had when opened; a file cut meanwhile ends early.
-  const std::optional<std::size_t> got =
-      readUpTo(*this, file, read.bytes.get(), static_cast<std::size_t>(st.st_size), error);
-  if (!got) return std::nullopt;
-  read.size = *got;
-  read.bytes[read.size] = '\0';
-  return read;
+  return readSizedFile(*this, file, static_cast<std::uint64_t>(st.st_size), error);
 }
 
 FileIdentity SystemDisk::identify(const std::string& path) {

@@ -129,29 +129,6 @@ std::optional<OutputFile> writeInPlace(File opened, bool created, const char* pa
   return output;
 }
 
-// Reads from `file` until `capacity` bytes are in or it ends.
-std::optional<std::size_t> readUpTo(Disk& disk, const File& file, char* buffer,
-                                    std::size_t capacity, std::string& error) {
-  std::size_t filled = 0;
-  while (filled < capacity) {
-    const std::optional<std::size_t> got =
-        disk.readSome(file, buffer + filled, capacity - filled, error);
-    if (!got) return std::nullopt;
-    if (*got == 0) break;
-    filled += *got;
-  }
-  return filled;
-}
-
-// A buffer of `size` bytes and one more for the NUL; null when there is no
-// memory for it.
-std::unique_ptr<char[]> bufferFor(std::uint64_t size, std::string& error) {
-  std::unique_ptr<char[]> buffer(
-      size < SIZE_MAX ? new (std::nothrow) char[static_cast<std::size_t>(size) + 1] : nullptr);
-  if (!buffer) error = std::generic_category().message(ENOMEM);
-  return buffer;
-}
-
 // Opens for reading what the run wrote into `output`, a chunk file written
 // whole that waits to be moved over its target (its own handle is closed).
 std::optional<OpenedFile> openWritten(const OutputFile& output, std::string& error) {
@@ -168,16 +145,7 @@ std::optional<OpenedFile> openWritten(const OutputFile& output, std::string& err
 std::optional<FileBytes> readDiskFile(Disk& disk, const File& file, std::string& error) {
   const std::optional<std::uint64_t> size = sizeOf(file, error);
   if (!size) return std::nullopt;
-  FileBytes read;
-  read.bytes = bufferFor(*size, error);
-  if (!read.bytes) return std::nullopt;
-  // Up to the size it had when opened; a file cut meanwhile ends early.
-  const std::optional<std::size_t> got =
-      readUpTo(disk, file, read.bytes.get(), static_cast<std::size_t>(*size), error);
-  if (!got) return std::nullopt;
-  read.size = *got;
-  read.bytes[read.size] = '\0';
-  return read;
+  return readSizedFile(disk, file, *size, error);
 }
 
 }  // namespace

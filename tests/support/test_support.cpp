@@ -53,6 +53,16 @@ TempDir::~TempDir() {
 
 namespace {
 
+// What a compile in this process printed, and the status chunkc exits with.
+RunResult resultOf(const CapturingConsole& console, const Diagnostics& diagnostics) {
+  RunResult result;
+  result.status = diagnostics.errorCount() == 0 ? 0 : 1;
+  result.out = console.stdoutText;
+  result.err = console.stderrText;
+  result.merged = console.merged;
+  return result;
+}
+
 RunResult compileWith(CompilerState& state, std::string_view script,
                       const CompileOptions& options) {
   platform::SystemDisk systemDisk;
@@ -69,12 +79,7 @@ RunResult compileWith(CompilerState& state, std::string_view script,
     compileScript(compilation);
   }
   output.finish();
-  RunResult result;
-  result.status = diagnostics.errorCount() == 0 ? 0 : 1;
-  result.out = console.stdoutText;
-  result.err = console.stderrText;
-  result.merged = console.merged;
-  return result;
+  return resultOf(console, diagnostics);
 }
 
 }  // namespace
@@ -106,12 +111,7 @@ RunResult compileInto(RecordSink& sink, std::string_view script) {
   ScriptReader reader = ScriptReader::fromText(script);
   Compilation compilation(state, reader, sink, diagnostics);
   compileScript(compilation);
-  RunResult result;
-  result.status = diagnostics.errorCount() == 0 ? 0 : 1;
-  result.out = console.stdoutText;
-  result.err = console.stderrText;
-  result.merged = console.merged;
-  return result;
+  return resultOf(console, diagnostics);
 }
 
 RunResult runChunkc(const std::vector<std::string>& args, const fs::path& dir,

@@ -9,8 +9,6 @@
 // bound on allocations. chunkdump's listings and HTML page of the same
 // bytes must keep to that outcome, their output free of raw control bytes
 // and broken UTF-8, and the page must hold one card per record.
-#include <sanitizer/allocator_interface.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -24,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "allocation_watch.h"
 #include "chunkfile/archive.h"
 #include "chunkfile/archive_set.h"
 #include "chunkfile/chunkfile.h"
@@ -39,28 +38,10 @@ namespace {
 // An error's text may be allocated whatever the input's size.
 constexpr std::size_t kErrorTextAllowance = 512;
 
-struct AllocationWatch {
-  bool watching = false;
-  std::size_t largest = 0;
-};
+using fuzz::AllocationWatch;
+using fuzz::watch;
 
-AllocationWatch& watch() {
-  static AllocationWatch w;
-  return w;
-}
-
-void onMalloc(const volatile void* /*pointer*/, std::size_t size) {
-  AllocationWatch& w = watch();
-  if (w.watching && size > w.largest) w.largest = size;
-}
-
-void onFree(const volatile void* /*pointer*/) {}
-
-[[noreturn]] void fail(const std::string& what) {
-  watch().watching = false;
-  (void)std::fprintf(stderr, "chunk file fuzzer: %s\n", what.c_str());
-  std::abort();
-}
+[[noreturn]] void fail(const std::string& what) { fuzz::fail("chunk file fuzzer", what); }
 
 bool inside(chunkfile::Bytes input, const void* at, std::size_t size) {
   const auto* begin = input.data();
@@ -354,7 +335,7 @@ void checkNumbers(chunkfile::Bytes input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+  fuzz::installAllocationWatch();
   return 0;
 }
 

@@ -12,8 +12,6 @@
 // accepts hands out offsets of record heads inside the image, at which find
 // answers only with a record of the id asked for. The index of a whole
 // file, unchanged, reads back as the walk's records.
-#include <sanitizer/allocator_interface.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -21,34 +19,17 @@
 #include <string>
 #include <vector>
 
+#include "allocation_watch.h"
 #include "chunkfile/index_file.h"
 #include "chunkfile/record_reader.h"
 #include "chunkfile/record_table.h"
 
 namespace {
 
-struct AllocationWatch {
-  bool watching = false;
-  std::size_t largest = 0;
-};
+using fuzz::AllocationWatch;
+using fuzz::watch;
 
-AllocationWatch& watch() {
-  static AllocationWatch w;
-  return w;
-}
-
-void onMalloc(const volatile void* /*pointer*/, std::size_t size) {
-  AllocationWatch& w = watch();
-  if (w.watching && size > w.largest) w.largest = size;
-}
-
-void onFree(const volatile void* /*pointer*/) {}
-
-[[noreturn]] void fail(const std::string& what) {
-  watch().watching = false;
-  (void)std::fprintf(stderr, "index file fuzzer: %s\n", what.c_str());
-  std::abort();
-}
+[[noreturn]] void fail(const std::string& what) { fuzz::fail("index file fuzzer", what); }
 
 struct Walk {
   chunkfile::RecordTable table{0};
@@ -125,7 +106,7 @@ void checkSameAsWalk(const chunkfile::RecordTable& table, chunkfile::Bytes image
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
-  __sanitizer_install_malloc_and_free_hooks(onMalloc, onFree);
+  fuzz::installAllocationWatch();
   return 0;
 }
 

@@ -3,6 +3,8 @@
 // as chunkc does, is another file), its size and its modification time.
 #pragma once
 
+#include "chunkfile/needs_cxx20.h"
+
 #include <cstdint>
 #include <string>
 

@@ -8,6 +8,8 @@
 // All numbers are little-endian.
 #pragma once
 
+#include "chunkfile/needs_cxx20.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>

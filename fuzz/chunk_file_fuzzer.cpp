@@ -41,7 +41,9 @@ constexpr std::size_t kErrorTextAllowance = 512;
 using fuzz::AllocationWatch;
 using fuzz::watch;
 
-[[noreturn]] void fail(const std::string& what) { fuzz::fail("chunk file fuzzer", what); }
+[[noreturn]] void fail(const std::string& what) {
+  fuzz::fail("chunk file fuzzer", what);
+}
 
 bool inside(chunkfile::Bytes input, const void* at, std::size_t size) {
   const auto* begin = input.data();

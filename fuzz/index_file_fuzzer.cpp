@@ -29,7 +29,9 @@ namespace {
 using fuzz::AllocationWatch;
 using fuzz::watch;
 
-[[noreturn]] void fail(const std::string& what) { fuzz::fail("index file fuzzer", what); }
+[[noreturn]] void fail(const std::string& what) {
+  fuzz::fail("index file fuzzer", what);
+}
 
 struct Walk {
   chunkfile::RecordTable table{0};

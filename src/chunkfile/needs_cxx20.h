@@ -7,5 +7,6 @@
 #if !defined(__cplusplus)
 #error "the chunkfile C++ headers are C++; a C program includes chunkfile/chunkfile.h"
 #elif (defined(_MSVC_LANG) ? _MSVC_LANG : __cplusplus) < 202002L
-#error "the chunkfile C++ headers need C++20: compile with -std=c++20 (MSVC: /std:c++20), or include chunkfile/chunkfile.h"
+#error \
+    "the chunkfile C++ headers need C++20: compile with -std=c++20 (MSVC: /std:c++20), or include chunkfile/chunkfile.h"
 #endif

@@ -9,6 +9,10 @@
 // docs/performance.md for the measurements behind it.
 inline constexpr unsigned kDefaultJobs = 4;
 inline constexpr unsigned kMaxJobs = 64;
+// Errors and warnings printed when --max-messages is not given: a screen's
+// worth, as compilers cap theirs; the rest are counted in one line.
+inline constexpr unsigned kDefaultMaxMessages = 20;
+inline constexpr unsigned kMostMaxMessages = 1000000;
 
 struct RunOptions {
   // Instead of packing, print the paths a run would open or create.
@@ -23,6 +27,7 @@ struct RunOptions {
   Listing listing = Listing::None;
   unsigned jobs = kDefaultJobs;  // threads that read sources
   WarningMode warnings = WarningMode::Show;
+  unsigned maxMessages = kDefaultMaxMessages;  // 0: no cap
   // A chunk file during whose writing the run reported an error leaves its
   // target as it was, rather than be moved over it (--watch).
   bool keepLastGood = false;

@@ -22,22 +22,30 @@ constexpr std::size_t kNoOffset = ScriptReader::kNoOffset;
 void reportTokenNotes(Compilation& c) {
   const ScriptReader& r = c.reader;
   if (r.tokenWasCut()) {
-    c.errorHere("token longer than " + std::to_string(ScriptReader::kMaxTokenSize) +
-                " bytes; cut to its first " + std::to_string(ScriptReader::kMaxTokenSize));
+    c.errorHere([] {
+      return "token longer than " + std::to_string(ScriptReader::kMaxTokenSize) +
+             " bytes; cut to its first " + std::to_string(ScriptReader::kMaxTokenSize);
+    });
   }
   if (!c.wantsWarnings()) return;
   if (r.joinedAcrossLine()) {
-    c.warnHere("a '//' comment right after a word takes the line break with it, so " +
-               quote(r.token()) + " goes on in the next line; put a blank before '//'");
+    c.warnHere([&] {
+      return "a '//' comment right after a word takes the line break with it, so " +
+             quote(r.token()) + " goes on in the next line; put a blank before '//'";
+    });
   }
   const char dropped = r.droppedByte();
   if (dropped == '/') {
-    c.warnHere("'/' ends the word " + quote(r.token()) +
-               " and is dropped; paths use '\\' between folders");
+    c.warnHere([&] {
+      return "'/' ends the word " + quote(r.token()) +
+             " and is dropped; paths use '\\' between folders";
+    });
     c.quietToken = c.tokensRead + 1;
   } else if (dropped != 0) {
-    c.warnHere(quote(std::string_view(&dropped, 1)) + " glued to " + quote(r.token()) +
-               " is dropped; put a blank before it");
+    c.warnHere([&] {
+      return quote(std::string_view(&dropped, 1)) + " glued to " + quote(r.token()) +
+             " is dropped; put a blank before it";
+    });
   }
 }
 
@@ -58,11 +66,13 @@ void warnAboutNoStatement(Compilation& c) {
   const std::string_view word = c.reader.token();
   const Statement* guess = nearMissStatement(word);
   if (guess == nullptr) {
-    c.warnHere(quote(word) + " is no statement and is skipped");
+    c.warnHere([&] { return quote(word) + " is no statement and is skipped"; });
     return;
   }
-  c.warnHere(quote(word) + " is no statement and is skipped; did you mean " +
-             quote(guess->keyword) + "?");
+  c.warnHere([&] {
+    return quote(word) + " is no statement and is skipped; did you mean " + quote(guess->keyword) +
+           "?";
+  });
   // The argument it seems to take most likely comes next.
   if (guess->takesArgument) c.quietToken = c.tokensRead + 1;
 }
@@ -96,8 +106,9 @@ void warnAboutTheEnd(Compilation& c, const Statement* withoutArgument) {
           "is comment");
     }
   } else if (withoutArgument != nullptr) {
-    c.warnAtStatement(quote(withoutArgument->keyword) +
-                      " takes an argument, but the script ends after it");
+    c.warnAtStatement([&] {
+      return quote(withoutArgument->keyword) + " takes an argument, but the script ends after it";
+    });
   }
   if (c.recordOpen()) {
     c.diagnostics.warningAt(c.pendingOffset, "record " + quote(c.state.id.data()) +

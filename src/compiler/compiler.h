@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -77,11 +78,21 @@ struct Compilation {
   // Reports an error at the token last read (the statement's argument, or
   // the statement itself when it takes none); past the last token, without
   // a position.
-  void errorHere(std::string_view text) { diagnostics.errorAt(reader.tokenOffset(), text); }
-  // Warns at the token last read.
-  void warnHere(std::string_view text) { diagnostics.warningAt(reader.tokenOffset(), text); }
+  template <std::invocable MakeText>
+  void errorHere(MakeText&& makeText) {
+    diagnostics.errorAt(reader.tokenOffset(), std::forward<MakeText>(makeText));
+  }
+  // Warns at the token last read; the text is made only when the warning
+  // is printed (see Diagnostics::warningAt).
+  template <std::invocable MakeText>
+  void warnHere(MakeText&& makeText) {
+    diagnostics.warningAt(reader.tokenOffset(), std::forward<MakeText>(makeText));
+  }
   // Warns at the statement's keyword.
-  void warnAtStatement(std::string_view text) { diagnostics.warningAt(statementOffset, text); }
+  template <std::invocable MakeText>
+  void warnAtStatement(MakeText&& makeText) {
+    diagnostics.warningAt(statementOffset, std::forward<MakeText>(makeText));
+  }
 };
 
 // Runs every statement of the script that `c.reader` reads, then closes what

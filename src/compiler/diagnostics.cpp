@@ -1,5 +1,7 @@
 #include "compiler/diagnostics.h"
 
+#include "console/counted.h"
+
 namespace {
 
 // Appends `text` so that it stays on one line: names from the script may
@@ -37,34 +39,82 @@ SourcePosition Diagnostics::positionOf(std::size_t offset) const {
   return script_ == nullptr ? SourcePosition{} : script_->positionAt(offset);
 }
 
+std::string Diagnostics::placeOf(std::size_t offset) const {
+  const SourcePosition where = positionOf(offset);
+  return std::to_string(where.line) + ":" + std::to_string(where.column);
+}
+
 void Diagnostics::error(std::string_view text) {
+  if (full()) {
+    hideError();
+    return;
+  }
   printLine("error", text);
   ++errorCount_;
+  ++shown_;
 }
 
 void Diagnostics::errorAt(std::size_t offset, std::string_view text) {
+  if (full()) {
+    hideError();
+    return;
+  }
   printAt(positionOf(offset), "error", text);
   ++errorCount_;
+  ++shown_;
 }
 
 void Diagnostics::warning(std::string_view text) {
   if (warnings_ == WarningMode::Hide) return;
-  ++warningCount_;
   if (warnings_ == WarningMode::AsErrors) {
+    ++warningCount_;
     error(text);
+  } else if (full()) {
+    hideWarning();
   } else {
+    ++warningCount_;
+    ++shown_;
     printLine("warning", text);
   }
 }
 
 void Diagnostics::warningAt(std::size_t offset, std::string_view text) {
   if (warnings_ == WarningMode::Hide) return;
-  ++warningCount_;
   if (warnings_ == WarningMode::AsErrors) {
+    ++warningCount_;
     errorAt(offset, text);
+  } else if (full()) {
+    hideWarning();
   } else {
+    ++warningCount_;
+    ++shown_;
     printAt(positionOf(offset), "warning", text);
   }
+}
+
+void Diagnostics::hideError() {
+  ++errorCount_;
+  ++hiddenErrors_;
+}
+
+void Diagnostics::hideWarning() {
+  ++warningCount_;
+  if (warnings_ == WarningMode::AsErrors) {
+    hideError();
+  } else {
+    ++hiddenWarnings_;
+  }
+}
+
+void Diagnostics::reportHidden() {
+  if (hiddenErrors_ == 0 && hiddenWarnings_ == 0) return;
+  std::string text;
+  if (hiddenErrors_ != 0) text = counted(hiddenErrors_, "more error", "more errors");
+  if (hiddenErrors_ != 0 && hiddenWarnings_ != 0) text += " and ";
+  if (hiddenWarnings_ != 0) text += counted(hiddenWarnings_, "more warning", "more warnings");
+  note(text + " not shown (--max-messages 0 shows all)");
+  hiddenErrors_ = 0;
+  hiddenWarnings_ = 0;
 }
 
 void Diagnostics::printLine(std::string_view severity, std::string_view text) {

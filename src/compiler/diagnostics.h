@@ -2,9 +2,12 @@
 // counted here, and the error count decides the exit status. There is one
 // for a whole run: the compile, the output, the depfile and the watch all
 // report through it. Each is one line on standard error: control bytes in
-// its text (from names in the script) are written as escapes.
+// its text (from names in the script) are written as escapes. Past a cap on
+// errors and warnings the rest are only counted, and one line at the end
+// says how many were not shown.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,8 +26,14 @@ std::string oneLine(std::string_view text);
 
 class Diagnostics {
  public:
-  Diagnostics(Console& console, std::string scriptName, WarningMode warnings = WarningMode::Show)
-      : console_(console), scriptName_(std::move(scriptName)), warnings_(warnings) {}
+  // `maxMessages` errors and warnings are printed, the rest only counted; 0
+  // prints them all.
+  Diagnostics(Console& console, std::string scriptName, WarningMode warnings = WarningMode::Show,
+              std::size_t maxMessages = 0)
+      : console_(console),
+        scriptName_(std::move(scriptName)),
+        warnings_(warnings),
+        maxMessages_(maxMessages) {}
 
   // The script whose offsets errorAt and warningAt take, from now on.
   void readScript(const ScriptReader& script) { script_ = &script; }
@@ -40,6 +49,25 @@ class Diagnostics {
   // warning changes nothing of the run but this line (and, as an error, the
   // exit status).
   void warningAt(std::size_t offset, std::string_view text);
+  // The same, with the text made only when it is printed: past the cap a
+  // warning costs a count, whatever its text would cost.
+  template <std::invocable MakeText>
+  void warningAt(std::size_t offset, MakeText&& makeText) {
+    if (warnings_ == WarningMode::Hide) return;
+    if (full()) {
+      hideWarning();
+      return;
+    }
+    warningAt(offset, std::string_view(std::forward<MakeText>(makeText)()));
+  }
+  template <std::invocable MakeText>
+  void errorAt(std::size_t offset, MakeText&& makeText) {
+    if (full()) {
+      hideError();
+      return;
+    }
+    errorAt(offset, std::string_view(std::forward<MakeText>(makeText)()));
+  }
   // "chunkc: note: TEXT": what the run did that the user should know of,
   // neither an error nor a warning (it is not counted).
   void note(std::string_view text) { printLine("note", text); }
@@ -48,12 +76,26 @@ class Diagnostics {
   // work of finding and phrasing them.
   bool printsWarnings() const { return warnings_ != WarningMode::Hide; }
 
+  // Every error, shown or not.
   std::size_t errorCount() const { return errorCount_; }
-  // Every warning printed, as a warning or as an error.
+  // Every warning, as a warning or as an error, shown or not.
   std::size_t warningCount() const { return warningCount_; }
 
- private:
+  // "chunkc: note: N more errors and N more warnings not shown ...", once,
+  // when the cap left any out. The end of a run calls it.
+  void reportHidden();
+
+  // Where an offset in the script stands ({0, 0} past the last token), and
+  // the same as "LINE:COLUMN" for messages that name another place.
   SourcePosition positionOf(std::size_t offset) const;
+  std::string placeOf(std::size_t offset) const;
+
+ private:
+  // Whether the cap is reached: later errors and warnings are only counted.
+  bool full() const { return maxMessages_ != 0 && shown_ >= maxMessages_; }
+  // Counts an error or a warning that the cap leaves out.
+  void hideError();
+  void hideWarning();
   void printLine(std::string_view severity, std::string_view text);
   void printAt(SourcePosition where, std::string_view severity, std::string_view text);
 
@@ -61,6 +103,10 @@ class Diagnostics {
   std::string scriptName_;
   WarningMode warnings_;
   const ScriptReader* script_ = nullptr;
+  std::size_t maxMessages_;
   std::size_t errorCount_ = 0;
   std::size_t warningCount_ = 0;
+  std::size_t shown_ = 0;  // errors and warnings printed
+  std::size_t hiddenErrors_ = 0;
+  std::size_t hiddenWarnings_ = 0;
 };

@@ -22,7 +22,8 @@ bool copyText(std::array<char, N>& buffer, std::string_view text) {
 // or '}' there means the script left the argument out.
 void warnIfArgumentMissing(Compilation& c, std::string_view arg, std::string_view what) {
   if (arg.size() == 1 && (arg[0] == ';' || arg[0] == '{' || arg[0] == '}') && c.wantsWarnings()) {
-    c.warnHere(quote(arg) + " is taken as the " + std::string(what) + ": it is missing");
+    c.warnHere(
+        [&] { return quote(arg) + " is taken as the " + std::string(what) + ": it is missing"; });
   }
 }
 
@@ -30,9 +31,10 @@ void warnIfArgumentMissing(Compilation& c, std::string_view arg, std::string_vie
 // `keyword` with its argument.
 void warnIfRecordDropped(Compilation& c, std::string_view keyword, std::string_view arg) {
   if (c.recordOpen() && c.wantsWarnings()) {
-    c.warnAtStatement("record " + quote(c.state.id.data()) +
-                      " is dropped: no '}' ended it before " + std::string(keyword) + " " +
-                      quote(arg));
+    c.warnAtStatement([&] {
+      return "record " + quote(c.state.id.data()) + " is dropped: no '}' ended it before " +
+             std::string(keyword) + " " + quote(arg);
+    });
   }
 }
 
@@ -55,8 +57,10 @@ void recordStatement(Compilation& c, RecordKind kind, std::string_view id) {
   c.pendingOffset = c.statementOffset;
   c.pendingTried = false;
   if (!copyText(c.state.id, id)) {
-    c.errorHere("identifier longer than " + std::to_string(kIdBufferSize - 1) +
-                " bytes; cut to its first " + std::to_string(kIdBufferSize - 1));
+    c.errorHere([] {
+      return "identifier longer than " + std::to_string(kIdBufferSize - 1) +
+             " bytes; cut to its first " + std::to_string(kIdBufferSize - 1);
+    });
   }
 }
 

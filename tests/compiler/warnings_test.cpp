@@ -384,4 +384,47 @@ TEST(WarningOptions, HideOrTurnWarningsIntoErrors) {
   }
 }
 
+// The chunkc binary prints the first 20 errors and warnings and counts the
+// rest in one line; --max-messages sets the cap, 0 removes it. The run is
+// the same otherwise: standard output, the chunk file and the exit status.
+TEST(WarningOptions, MaxMessagesCapsWhatIsPrinted) {
+  test::TempDir dir;
+  test::writeFile(dir.path() / "a.bin", "abc");
+  std::string script = "chunk out.chk\ndata a { file a.bin ; }\n";
+  for (int i = 0; i < 25; ++i) script += "lop\n";
+  test::writeFile(dir.path() / "s.chs", script + "}\n");
+  const auto line = [](int n) {
+    return "s.chs:" + std::to_string(n + 3) +
+           ":1: warning: 'lop' is no statement and is skipped; did you mean 'loop'?\n";
+  };
+  const auto lines = [&line](int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += line(i);
+    return text;
+  };
+  const std::string note = " not shown (--max-messages 0 shows all)\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+  };
+  const Case cases[] = {
+      {{"s.chs"}, lines(20) + "chunkc: note: 5 more warnings" + note, 0},
+      {{"--max-messages", "0", "s.chs"}, lines(25), 0},
+      {{"--max-messages", "1", "--warnings-as-errors", "s.chs"},
+       "s.chs:3:1: error: 'lop' is no statement and is skipped; did you mean 'loop'?\n"
+       "chunkc: note: 24 more errors" +
+           note,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    auto r = test::runChunkc(c.args, dir.path());
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "creating chunk file out.chk - \na : data a.bin saved. 3 bytes\n");
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(test::readFile(dir.path() / "out.chk").size(), 4U + 264 + 3);
+  }
+}
+
 }  // namespace

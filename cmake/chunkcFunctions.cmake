@@ -49,8 +49,8 @@ function(chunkc_add_chunk_file)
   # absolute path, which CMake maps to the output it knows.
   add_custom_command(
     OUTPUT ${outputs}
-    COMMAND chunkc::chunkc --depfile "${depfile}" --sourcedir "${sourcedir}" --outdir "${outdir}"
-            -- "${script}"
+    COMMAND chunkc::chunkc --quiet --depfile "${depfile}" --sourcedir "${sourcedir}"
+            --outdir "${outdir}" -- "${script}"
     DEPENDS "${script}" chunkc::chunkc
     DEPFILE "${depfile}"
     WORKING_DIRECTORY "${outdir}"

@@ -150,6 +150,10 @@ bool takeOption(const char* option, int argc, const char* const* argv, int& i, O
     run.listing = option[7] == 'i' ? RunOptions::Listing::Inputs : RunOptions::Listing::Outputs;
     return true;
   }
+  if (std::strcmp(option, "--quiet") == 0) {
+    run.quiet = true;
+    return true;
+  }
   if (std::strcmp(option, "--no-warnings") == 0) {
     given.noWarnings = true;
     return true;
@@ -227,6 +231,7 @@ const char* usageText() {
          "                    opened or tried changes, until interrupted\n"
          "  --watch-delay MS  with --watch: wait until the files have been quiet for\n"
          "                    MS milliseconds before running again (default 100)\n"
+         "  --quiet           print no 'creating chunk file' and 'saved' lines\n"
          "  --no-warnings     print no warnings\n"
          "  --warnings-as-errors\n"
          "                    print warnings as errors, which make the exit status 1\n"

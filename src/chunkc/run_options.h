@@ -28,6 +28,8 @@ struct RunOptions {
   unsigned jobs = kDefaultJobs;  // threads that read sources
   WarningMode warnings = WarningMode::Show;
   unsigned maxMessages = kDefaultMaxMessages;  // 0: no cap
+  // No "creating chunk file" and "saved" lines on standard output.
+  bool quiet = false;
   // A chunk file during whose writing the run reported an error leaves its
   // target as it was, rather than be moved over it (--watch).
   bool keepLastGood = false;

@@ -43,7 +43,7 @@ void ChunkFileOutput::startChunkFile(std::string_view name, std::size_t at) {
   errorsBeforeChunkFile_ = diagnostics_.errorCount();
   std::string error;
   const ChunkFileWriter::Start start = writer_.create(name, path, files_.script().identity, error);
-  console_.out("creating chunk file " + std::string(name) + " - \n");
+  if (!settings_.quiet) console_.out("creating chunk file " + std::string(name) + " - \n");
   switch (start) {
     case ChunkFileWriter::Start::Created: files_.addChunkFile(path, writer_.busy().written); break;
     case ChunkFileWriter::Start::FailedWhenOpened:
@@ -99,7 +99,7 @@ bool ChunkFileOutput::endRecord(const EndedRecord& record) {
     if (!writer_.rollBack(error)) diagnostics_.errorAt(record.at, error);
     return true;
   }
-  console_.out(savedMessage(id, record.kind, path, size));
+  if (!settings_.quiet) console_.out(savedMessage(id, record.kind, path, size));
   ++recordsSaved_;
   files_.markPacked(sourceIndex);
   return true;

@@ -26,6 +26,9 @@ class ChunkFileOutput final : public RecordSink {
     // dropped, its target left as it was (for --watch: a game keeps its
     // last good file).
     bool keepLastGood = false;
+    // No "creating chunk file" and "saved" lines (--quiet); the lines for
+    // sources that cannot be opened stay.
+    bool quiet = false;
   };
 
   // `files` holds the script already: no chunk file may replace it.

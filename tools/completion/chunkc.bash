@@ -3,7 +3,7 @@
 _chunkc() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local options='--help --version --depfile --sourcedir --outdir --jobs --list-inputs
-                 --list-outputs --watch --watch-delay --no-warnings --warnings-as-errors
+                 --list-outputs --watch --watch-delay --quiet --no-warnings --warnings-as-errors
                  --max-messages --'
   case $prev in
     --depfile)

@@ -27,7 +27,7 @@ void ignoreWriteSignals() {}
 
 // As POSIX shells report a death by SIGPIPE (13).
 void endForClosedOutput() {
-  _exit(128 + 13);
+  std::_Exit(128 + 13);
 }
 
 void useBinaryStandardStreams() {

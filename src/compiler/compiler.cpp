@@ -9,6 +9,7 @@
 #include "compiler/quote.h"
 #include "compiler/statement_table.h"
 #include "compiler/statements.h"
+#include "compiler/utf16_check.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ void warnAboutTheEnd(Compilation& c, const Statement* withoutArgument) {
         end.nulByte,
         "a NUL byte ends the script here and the rest is not read; a script is 8-bit "
         "text, not UTF-16");
+    warnIfUtf16Script(c, end.nulByte);
   } else if (end.openComment != kNoOffset || end.droppedToken != kNoOffset) {
     // Whatever the end cut off started before a comment left open.
     if (end.openQuote != kNoOffset) {
@@ -134,6 +136,7 @@ void run(Compilation& c, const Statement& statement, std::string_view arg) {
 void compileScript(Compilation& c) {
   const ScriptReader& reader = c.reader;
   c.diagnostics.readScript(reader);
+  if (refuseUtf16Script(c)) return;
   const Statement* withoutArgument = nullptr;
   while (nextToken(c) != nullptr) {
     const Statement* statement = findStatement(reader.token());

@@ -65,6 +65,8 @@ void ScriptReader::start(std::size_t size) {
   scriptEnd_ = begin_ + size;
   // Editors that save UTF-8 may put a byte order mark first; it is no text.
   if (size >= 3 && begin_[0] == 0xEF && begin_[1] == 0xBB && begin_[2] == 0xBF) begin_ += 3;
+  utf16Mark_ = size >= 2 && ((begin_[0] == 0xFF && begin_[1] == 0xFE) ||
+                             (begin_[0] == 0xFE && begin_[1] == 0xFF));
   cur_ = begin_;
 }
 

@@ -78,6 +78,14 @@ class ScriptReader {
     std::size_t nulByte = kNoOffset;       // a NUL byte that ended the text before its size
   };
   const TextEnd& textEnd() const { return end_; }
+  // Whether the script begins with a UTF-16 byte order mark (FF FE or FE
+  // FF): it is no 8-bit text at all.
+  bool startsWithUtf16Mark() const { return utf16Mark_; }
+  // The script's bytes from the start of the text, up to its size: past a
+  // NUL that ended the text too.
+  std::string_view bytes() const {
+    return {reinterpret_cast<const char*>(begin_), static_cast<std::size_t>(scriptEnd_ - begin_)};
+  }
   // The bytes of the dropped token (those it held when the text ended).
   std::string_view droppedText() const { return {token_, droppedSize_}; }
 
@@ -110,6 +118,7 @@ class ScriptReader {
   char dropped_ = 0;  // when kDropped
   const unsigned char* tokenStart_ = nullptr;
   bool ended_ = false;
+  bool utf16Mark_ = false;
   TextEnd end_;
   std::size_t droppedSize_ = 0;
 

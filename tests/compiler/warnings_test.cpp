@@ -260,6 +260,26 @@ const MistakeCase kMistakes[] = {
      0},
     {"text in UTF-16", std::string("c\0h\0u\0n\0k\0", 10), "",
      "test.chs:1:2: warning: a NUL byte ends the script here and the rest is not read; a "
+     "script is 8-bit text, not UTF-16\n"
+     "test.chs:1:2: warning: the script is UTF-16; save it as UTF-8\n",
+     0},
+    {"text in UTF-16 big-endian", std::string("\0c\0h\0u\0n\0k", 10), "",
+     "test.chs:1:1: warning: a NUL byte ends the script here and the rest is not read; a "
+     "script is 8-bit text, not UTF-16\n"
+     "test.chs:1:1: warning: the script is UTF-16; save it as UTF-8\n",
+     0},
+    // With a byte order mark it is an error, and none of it runs.
+    {"UTF-16 with its byte order mark",
+     std::string("\xFF\xFE"
+                 "c\0h\0u\0n\0k\0 \0o\0u\0t\0.\0c\0h\0k\0\n\0",
+                 30),
+     "", "test.chs:1:1: error: the script is UTF-16; save it as UTF-8\n", 1},
+    {"UTF-16 big-endian with its byte order mark",
+     std::string("\xFE\xFF\0c\0h\0u\0n\0k\0 \0o\0u\0t\0.\0c\0h\0k\0\n", 30), "",
+     "test.chs:1:1: error: the script is UTF-16; save it as UTF-8\n", 1},
+    // An 8-bit text that a NUL ends elsewhere is no UTF-16.
+    {"NUL after a word", std::string("data\0x", 6), "",
+     "test.chs:1:5: warning: a NUL byte ends the script here and the rest is not read; a "
      "script is 8-bit text, not UTF-16\n",
      0},
 };

@@ -17,9 +17,10 @@ constexpr std::size_t kNoOffset = ScriptReader::kNoOffset;
 
 // Reports what the reader noted of the token last read: an error for one
 // that had to be cut, a warning for a glued byte it lost or for the line
-// break between two words that a "//" comment took. After a word that a '/'
-// cut, the next token is most likely the rest of the path: it gets no
-// warning for being no keyword.
+// break between two words that a "//" comment took (a '/' it lost is the
+// path's, see slash_paths.h). After a word that a '/' cut, the next token
+// is most likely the rest of the path: it gets no warning for being no
+// keyword.
 void reportTokenNotes(Compilation& c) {
   const ScriptReader& r = c.reader;
   if (r.tokenWasCut()) {
@@ -37,10 +38,6 @@ void reportTokenNotes(Compilation& c) {
   }
   const char dropped = r.droppedByte();
   if (dropped == '/') {
-    c.warnHere([&] {
-      return "'/' ends the word " + quote(r.token()) +
-             " and is dropped; paths use '\\' between folders";
-    });
     c.quietToken = c.tokensRead + 1;
   } else if (dropped != 0) {
     c.warnHere([&] {
@@ -55,6 +52,10 @@ const char* nextToken(Compilation& c) {
   const char* token = c.reader.nextToken();
   if (token == nullptr) return nullptr;
   ++c.tokensRead;
+  c.tokenQuiet = c.tokensRead == c.quietToken;
+  if ((c.reader.tokenHasNotes() || c.slashPath.start != kNoOffset) && c.wantsWarnings() &&
+      notePathWord(c))
+    c.tokenQuiet = true;
   if (c.reader.tokenHasNotes()) reportTokenNotes(c);
   return token;
 }
@@ -63,7 +64,7 @@ const char* nextToken(Compilation& c) {
 // the rest of a path or the argument of a misspelt keyword, or was cut (it
 // has had its error).
 void warnAboutNoStatement(Compilation& c) {
-  if (!c.wantsWarnings() || c.tokensRead == c.quietToken || c.reader.tokenWasCut()) return;
+  if (!c.wantsWarnings() || c.tokenQuiet || c.reader.tokenWasCut()) return;
   const std::string_view word = c.reader.token();
   const Statement* guess = nearMissStatement(word);
   if (guess == nullptr) {
@@ -82,6 +83,7 @@ void warnAboutNoStatement(Compilation& c) {
 // statement whose argument the script ended before, if any.
 void warnAboutTheEnd(Compilation& c, const Statement* withoutArgument) {
   if (!c.wantsWarnings()) return;
+  finishSlashPath(c);
   const ScriptReader::TextEnd& end = c.reader.textEnd();
   if (end.nulByte != kNoOffset) {
     c.diagnostics.warningAt(

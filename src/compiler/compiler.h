@@ -14,6 +14,7 @@
 #include "compiler/property_block.h"
 #include "compiler/record_sink.h"
 #include "compiler/run_files.h"
+#include "compiler/slash_paths.h"
 #include "script/script_reader.h"
 
 using chunkfile::RecordKind;
@@ -60,6 +61,10 @@ struct Compilation {
   // no keyword (0 for none), as it most likely belongs to the token before.
   std::size_t tokensRead = 0;
   std::size_t quietToken = 0;
+  // Whether the token last read gets no such warning: it is that one, or a
+  // word split off a path by a '/'.
+  bool tokenQuiet = false;
+  SlashPath slashPath;
   // The pending record as warnings see it: where this script started it
   // (kNoOffset for none), and whether a '}' already tried to write it and
   // said why it could not (then nothing more is said about it).

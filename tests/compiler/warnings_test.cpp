@@ -119,13 +119,27 @@ const MistakeCase kMistakes[] = {
      "creating chunk file build - \n"
      "(ID:a)sub : unable to open file\n"
      "(ID:a)sub : unable to open file\n",
-     "test.chs:1:7: warning: '/' ends the word 'build' and is dropped; paths use '\\' between "
-     "folders\n"
-     "test.chs:2:15: warning: '/' ends the word 'sub' and is dropped; paths use '\\' between "
-     "folders\n"
+     "test.chs:1:7: warning: paths use '\\': this line's '/' split 'build/x.chk' into 2 words\n"
+     "test.chs:2:15: warning: paths use '\\': this line's '/' split 'sub/a.bin' into 2 words\n"
      "test.chs:2:27: error: cannot open source 'sub': Is a directory\n"
      "test.chs:3:1: error: cannot open source 'sub': Is a directory\n",
      1},
+    // Once a line, the whole path; the words split off draw nothing more.
+    {"slash paths once a line",
+     "chunk out.chk\n"
+     "data a { file a.bin/sprites/x.bmp ; file a.bin/x/y ; }\n"
+     "data b { file b.bin/ ; }\n"
+     "}\n"
+     "file a.bin/x/\n",
+     "creating chunk file out.chk - \n"
+     "a : data a.bin saved. 3 bytes\n"
+     "b : data b.bin saved. 2 bytes\n",
+     "test.chs:2:15: warning: paths use '\\': this line's '/' split 'a.bin/sprites/x.bmp' into 3 "
+     "words\n"
+     "test.chs:3:15: warning: paths use '\\': this line's '/' ends the word 'b.bin' and is "
+     "dropped\n"
+     "test.chs:5:6: warning: paths use '\\': this line's '/' split 'a.bin/x/' into 2 words\n",
+     0},
     {"byte order mark",
      "\xEF\xBB\xBF"  // a UTF-8 byte order mark: no part of the text
      "dta\n",

@@ -64,9 +64,14 @@ const char* nextToken(Compilation& c) {
 // the rest of a path or the argument of a misspelt keyword, or was cut (it
 // has had its error).
 void warnAboutNoStatement(Compilation& c) {
-  if (!c.wantsWarnings() || c.tokenQuiet || c.reader.tokenWasCut()) return;
+  if (!c.wantsWarnings()) return;
   const std::string_view word = c.reader.token();
+  if (c.tokenQuiet || c.reader.tokenWasCut()) {
+    noteSkippedWord(c, word, nullptr);
+    return;
+  }
   const Statement* guess = nearMissStatement(word);
+  noteSkippedWord(c, word, guess);
   if (guess == nullptr) {
     c.warnHere([&] { return quote(word) + " is no statement and is skipped"; });
     return;
@@ -156,6 +161,7 @@ void compileScript(Compilation& c) {
       arg = reader.token();
     }
     run(c, *statement, arg);
+    if (c.wantsWarnings()) noteBlockStatement(c, *statement);
   }
   warnAboutTheEnd(c, withoutArgument);
   c.output.closeChunkFile(ScriptReader::kNoOffset);

@@ -43,6 +43,7 @@ void warnIfRecordDropped(Compilation& c, std::string_view keyword, std::string_v
 void chunkStatement(Compilation& c, std::string_view arg) {
   warnIfArgumentMissing(c, arg, "chunk file's path");
   warnIfRecordDropped(c, "chunk", arg);
+  if (c.wantsWarnings()) startChunkBlock(c, arg);
   c.output.startChunkFile(arg, c.reader.tokenOffset());
   c.state.pending.reset();
 }
@@ -79,6 +80,7 @@ void closeBraceStatement(Compilation& c) {
   CompilerState& s = c.state;
   const std::size_t at = c.reader.tokenOffset();
   if (!s.pending) {
+    if (c.wantsWarnings()) closeChunkBlock(c);
     c.output.closeChunkFile(at);
     return;
   }

@@ -40,6 +40,7 @@ void ChunkFileOutput::startChunkFile(std::string_view name, std::size_t at) {
   const std::string path = platform::pathUnder(settings_.outDir, std::string(name).c_str());
   warnIfRunFile(diagnostics_, files_, name, path, disk_.identify(path), at);
   closeChunkFile(at);
+  closedAt_ = ScriptReader::kNoOffset;  // closed by a `chunk` statement, not a '}'
   errorsBeforeChunkFile_ = diagnostics_.errorCount();
   std::string error;
   const ChunkFileWriter::Start start = writer_.create(name, path, files_.script().identity, error);
@@ -89,8 +90,14 @@ bool ChunkFileOutput::endRecord(const EndedRecord& record) {
     return false;
   }
   if (!writer_.isOpen()) {
-    diagnostics_.errorAt(record.at, std::string("record ") + quote(id) + " (" + path +
-                                        ") not written: no chunk file is open");
+    std::string text =
+        std::string("record ") + quote(id) + " (" + path + ") not written: no chunk file is open";
+    if (closedAt_ != ScriptReader::kNoOffset) {
+      text +=
+          " (the '}' at " + diagnostics_.placeOf(closedAt_) + " closed " + quote(closedName_) + ")";
+      closedAt_ = ScriptReader::kNoOffset;
+    }
+    diagnostics_.errorAt(record.at, text);
     return true;
   }
   const RecordHead head = makeRecordHead(id, path, record.kind, size, record.properties);
@@ -106,6 +113,10 @@ bool ChunkFileOutput::endRecord(const EndedRecord& record) {
 }
 
 void ChunkFileOutput::closeChunkFile(std::size_t at) {
+  if (writer_.isOpen() && at != ScriptReader::kNoOffset) {
+    closedAt_ = at;
+    closedName_ = writer_.name();
+  }
   if (settings_.keepLastGood && writer_.isOpen() && writer_.replacesWhole() &&
       diagnostics_.errorCount() != errorsBeforeChunkFile_) {
     diagnostics_.note(

@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "output/chunk_file_writer.h"
 #include "platform/disk.h"
+#include "script/script_reader.h"
 
 class ChunkFileOutput final : public RecordSink {
  public:
@@ -56,5 +57,9 @@ class ChunkFileOutput final : public RecordSink {
   ChunkFileWriter writer_;
   // Errors reported before the open chunk file was created.
   std::size_t errorsBeforeChunkFile_ = 0;
+  // The '}' that closed the last chunk file, and its name, for the first
+  // record then written with no chunk file open (kNoOffset once said).
+  std::size_t closedAt_ = ScriptReader::kNoOffset;
+  std::string closedName_;
   std::size_t recordsSaved_ = 0;
 };

@@ -82,7 +82,8 @@ TEST_F(Records, RecordWithoutChunkFileIsAnErrorNotSaved) {
   EXPECT_EQ(r.out, "creating chunk file out.chk - \n");
   EXPECT_EQ(r.err,
             "test.chs:1:21: error: record 'd' (a.bin) not written: no chunk file is open\n"
-            "test.chs:2:35: error: record 'e' (a.bin) not written: no chunk file is open\n");
+            "test.chs:2:35: error: record 'e' (a.bin) not written: no chunk file is open (the '}' "
+            "at 2:15 closed 'out.chk')\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read("out.chk"), "CHNK");
 }

@@ -76,8 +76,45 @@ const MistakeCase kMistakes[] = {
      "}\n",
      "creating chunk file out.chk - \n",
      "test.chs:2:1: warning: 'dta' is no statement and is skipped; did you mean 'data'?\n"
-     "test.chs:3:23: error: record 'c' (a.bin) not written: no chunk file is open\n",
+     "test.chs:2:22: warning: '}' closes chunk file 'out.chk' while 1 '{' is open: is a record "
+     "statement misspelt? ('dta' at 2:1 was skipped)\n"
+     "test.chs:3:23: error: record 'c' (a.bin) not written: no chunk file is open (the '}' at "
+     "2:22 closed 'out.chk')\n",
      1},
+    // The chunk file's own braces, and the 'cursor' that the skipped
+    // 'pictrue' seems to take; only the first record that misses the chunk
+    // file says where it was closed.
+    {"misspelt record keyword",
+     "chunk out.chk\n"
+     "{\n"
+     "    picture a { file a.bin ; }\n"
+     "    pictrue cursor { file b.bin ; }\n"
+     "    data c { file a.bin ; }\n"
+     "    data d { file a.bin ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "a : picture a.bin saved. 3+148 bytes\n",
+     "test.chs:4:5: warning: 'pictrue' is no statement and is skipped; did you mean "
+     "'picture'?\n"
+     "test.chs:4:35: warning: '}' closes chunk file 'out.chk' while 2 '{' are open: is a record "
+     "statement misspelt? ('pictrue' at 4:5 was skipped)\n"
+     "test.chs:5:27: error: record 'c' (a.bin) not written: no chunk file is open (the '}' at "
+     "4:35 closed 'out.chk')\n"
+     "test.chs:6:27: error: record 'd' (a.bin) not written: no chunk file is open\n",
+     1},
+    // Braces left open by mistakes that are warned about already, and a
+    // record's braces in a chunk file written without any, draw nothing more.
+    {"brace of a dropped record",
+     "chunk out.chk\n"
+     "data a { file a.bin ;\n"
+     "data b { file b.bin ; }\n"
+     "}\n"
+     "chunk two.chk data c { file a.bin ; } }\n",
+     "creating chunk file out.chk - \n"
+     "b : data b.bin saved. 2 bytes\n"
+     "creating chunk file two.chk - \n"
+     "c : data a.bin saved. 3 bytes\n",
+     "test.chs:3:1: warning: record 'a' is dropped: no '}' ended it before data 'b'\n", 0},
     {"typo of file",
      "chunk out.chk\n"
      "data a { file a.bin ; }\n"
@@ -270,7 +307,9 @@ const MistakeCase kMistakes[] = {
      "creating chunk file out.chkdata - \n",
      "test.chs:1:7: warning: a '//' comment right after a word takes the line break with it, so "
      "'out.chkdata' goes on in the next line; put a blank before '//'\n"
-     "test.chs:2:6: warning: 'a' is no statement and is skipped\n",
+     "test.chs:2:6: warning: 'a' is no statement and is skipped\n"
+     "test.chs:2:23: warning: '}' closes chunk file 'out.chkdata' while 1 '{' is open: is a "
+     "record statement misspelt? ('a' at 2:6 was skipped)\n",
      0},
     {"text in UTF-16", std::string("c\0h\0u\0n\0k\0", 10), "",
      "test.chs:1:2: warning: a NUL byte ends the script here and the rest is not read; a "

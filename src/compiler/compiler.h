@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "chunkfile/format.h"
+#include "compiler/carried_properties.h"
 #include "compiler/chunk_blocks.h"
 #include "compiler/diagnostics.h"
 #include "compiler/property_block.h"
@@ -67,6 +68,7 @@ struct Compilation {
   bool tokenQuiet = false;
   SlashPath slashPath;
   ChunkBlock chunkBlock;
+  CarriedProperties carried;
   // The pending record as warnings see it: where this script started it
   // (kNoOffset for none), and whether a '}' already tried to write it and
   // said why it could not (then nothing more is said about it).

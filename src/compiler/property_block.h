@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "chunkfile/format.h"
 
@@ -34,6 +35,13 @@ class PropertyBlock {
   void setF64(double v) {
     static_assert(Offset + 8 <= kSize);
     chunkfile::storeF64(bytes_.data() + Offset, v);
+  }
+
+  // Copies `size` bytes at `offset` from `other`; nothing that would reach
+  // past the image.
+  void copyFrom(const PropertyBlock& other, std::size_t offset, std::size_t size) {
+    if (offset > kSize || size > kSize - offset) return;
+    std::memcpy(bytes_.data() + offset, other.bytes_.data() + offset, size);
   }
 
   void addFlags(std::uint32_t bits) {

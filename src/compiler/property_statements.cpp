@@ -147,7 +147,10 @@ void opacityStatement(Compilation& c, std::string_view arg) {
   float opacity = 0;
   NumberNotes notes;
   const bool read = readDecimal(arg, opacity, notes);
-  if (read) c.state.props.setF32<prop::kOpacity>(opacity);
+  if (read) {
+    c.state.props.setF32<prop::kOpacity>(opacity);
+    if (c.wantsWarnings()) noteSharedWrite(c, SharedWrite::Opacity);
+  }
   c.state.props.addFlags(chunkfile::PROP_OPACITY);
   checkNumber(c, arg, read, notes, kOpacity, opacity);
 }
@@ -157,7 +160,10 @@ void colorKeyStatement(Compilation& c, std::string_view arg) {
   std::uint32_t key = 0;
   NumberNotes notes;
   const bool read = readHex32(arg, key, notes);
-  if (read) c.state.props.setU32<prop::kColorKey>(key);
+  if (read) {
+    c.state.props.setU32<prop::kColorKey>(key);
+    if (c.wantsWarnings()) noteSharedWrite(c, SharedWrite::ColorKey);
+  }
   c.state.props.addFlags(chunkfile::PROP_COLORKEY);
   checkNumber(c, arg, read, notes, kColorKey, key);
 }
@@ -165,6 +171,7 @@ void colorKeyStatement(Compilation& c, std::string_view arg) {
 void sysMemStatement(Compilation& c, std::string_view /*arg*/) {
   checkRecordKind(c, kSysMem);
   c.state.props.setU32<prop::kSysMem>(1);
+  if (c.wantsWarnings()) noteSharedWrite(c, SharedWrite::SysMem);
 }
 
 void volumeStatement(Compilation& c, std::string_view arg) {
@@ -172,7 +179,10 @@ void volumeStatement(Compilation& c, std::string_view arg) {
   double volume = 0;
   NumberNotes notes;
   const bool read = readDecimal(arg, volume, notes);
-  if (read) c.state.props.setF64<prop::kVolume>(volume);
+  if (read) {
+    c.state.props.setF64<prop::kVolume>(volume);
+    if (c.wantsWarnings()) noteSharedWrite(c, SharedWrite::Volume);
+  }
   checkNumber(c, arg, read, notes, kVolume, volume);
 }
 
@@ -181,7 +191,10 @@ void balanceStatement(Compilation& c, std::string_view arg) {
   double balance = 0;
   NumberNotes notes;
   const bool read = readDecimal(arg, balance, notes);
-  if (read) c.state.props.setF64<prop::kBalance>(balance);
+  if (read) {
+    c.state.props.setF64<prop::kBalance>(balance);
+    if (c.wantsWarnings()) noteSharedWrite(c, SharedWrite::Balance);
+  }
   checkNumber(c, arg, read, notes, kBalance, balance);
 }
 

@@ -63,6 +63,8 @@ void recordStatement(Compilation& c, RecordKind kind, std::string_view id) {
              " bytes; cut to its first " + std::to_string(kIdBufferSize - 1);
     });
   }
+  if (kind == RecordKind::Picture && c.wantsWarnings())
+    noteSharedWrite(c, SharedWrite::PictureStart);
 }
 
 void fileStatement(Compilation& c, std::string_view arg) {
@@ -84,6 +86,7 @@ void closeBraceStatement(Compilation& c) {
     c.output.closeChunkFile(at);
     return;
   }
+  if (c.recordOpen() && c.wantsWarnings()) checkCarriedProperties(c);
   const EndedRecord record{*s.pending,     s.id.data(), s.path.data(), s.fileGiven, s.pathWasCut,
                            s.props.data(), at};
   if (c.output.endRecord(record)) {

@@ -243,6 +243,37 @@ const MistakeCase kMistakes[] = {
      "test.chs:4:10: warning: layer type in data 'd': data records carry no properties; the value "
      "only carries over to the records after it\n",
      0},
+    // A wave's volume blanks the pictures after it that carry the opacity
+    // of one before; pictures clear the lower half of the waves' balance.
+    // The values the records of the same kind carry over, and bytes written
+    // with the value they held, draw nothing.
+    {"properties carried over the other kind",
+     "chunk out.chk\n"
+     "picture logo { file a.bin ; layertype addition ; opacity 0.8 ; }\n"
+     "wave jump { file b.bin ; volume 1.0 ; balance 0.3 ; }\n"
+     "picture hero { file a.bin ; }\n"
+     "picture glow { opacity 0.5 ; }\n"
+     "wave land { }\n"
+     "wave step { volume 0.5 ; balance -0.25 ; }\n"
+     "picture dust { opacity 1 ; }\n"
+     "wave drip { volume 0.5 ; }\n"
+     "}\n",
+     "creating chunk file out.chk - \n"
+     "logo : picture a.bin saved. 3+148 bytes\n"
+     "jump : wave b.bin saved. 2+32 bytes\n"
+     "hero : picture a.bin saved. 3+148 bytes\n"
+     "glow : picture a.bin saved. 3+148 bytes\n"
+     "land : wave a.bin saved. 3+32 bytes\n"
+     "step : wave a.bin saved. 3+32 bytes\n"
+     "dust : picture a.bin saved. 3+148 bytes\n"
+     "drip : wave a.bin saved. 3+32 bytes\n",
+     "test.chs:4:29: warning: picture 'hero' is written with opacity 0, not 0.8: 'volume' at 3:26 "
+     "in wave 'jump' overwrote it\n"
+     "test.chs:6:13: warning: wave 'land' is written with volume 1.0000002346932888, not 1: "
+     "'opacity' at 5:16 in picture 'glow' overwrote it\n"
+     "test.chs:6:13: warning: wave 'land' is written with balance 0.2999999523162842, not 0.3: "
+     "picture 'glow' at 5:1, which clears sysmem, overwrote it\n",
+     0},
     {"files written twice",
      "chunk out.chk\n"
      "data a { file a.bin ; }\n"
@@ -406,6 +437,10 @@ TEST_F(Clean, GoldenScriptsWarnOnlyAboutTheirMistakes) {
       {"properties.chs",
        "properties.chs:8:43: warning: 'unknown' is no layer type (normal, light, dark or "
        "addition): the layer type keeps its value, but its flag is set\n"
+       "properties.chs:8:53: warning: picture 'p3' is written with opacity -1.5881868e-23, not "
+       "-150: 'volume' at 7:30 in wave 'w1' overwrote it\n"
+       "properties.chs:8:53: warning: picture 'p3' is written with colour key 0x3fe99999, not "
+       "0x12345678: 'volume' at 7:30 in wave 'w1' overwrote it\n"
        "properties.chs:9:30: warning: opacity is a picture property: in wave 'w2' it overwrites "
        "the lower half of the volume (bytes 8 to 11)\n"
        "properties.chs:9:44: warning: colour key is a picture property: in wave 'w2' it "
@@ -416,7 +451,11 @@ TEST_F(Clean, GoldenScriptsWarnOnlyAboutTheirMistakes) {
        "properties.chs:12:29: warning: volume in data 'd': data records carry no properties; "
        "the value only carries over to the records after it\n"
        "properties.chs:12:36: warning: '1e-400' is out of range for the volume: stored as "
-       "zero\n"},
+       "zero\n"
+       "properties.chs:13:33: warning: picture 'p5' is written with opacity 0, not 0.5: 'volume' "
+       "at 12:29 in data 'd' overwrote it\n"
+       "properties.chs:13:33: warning: picture 'p5' is written with colour key 0x0, not 0x10: "
+       "'volume' at 12:29 in data 'd' overwrote it\n"},
   };
   for (const Golden& g : cases) {
     test::CompileOptions options;

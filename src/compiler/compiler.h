@@ -13,6 +13,7 @@
 #include "compiler/carried_properties.h"
 #include "compiler/chunk_blocks.h"
 #include "compiler/diagnostics.h"
+#include "compiler/duplicate_ids.h"
 #include "compiler/property_block.h"
 #include "compiler/record_sink.h"
 #include "compiler/run_files.h"
@@ -69,6 +70,7 @@ struct Compilation {
   SlashPath slashPath;
   ChunkBlock chunkBlock;
   CarriedProperties carried;
+  ChunkIds chunkIds;
   // The pending record as warnings see it: where this script started it
   // (kNoOffset for none), and whether a '}' already tried to write it and
   // said why it could not (then nothing more is said about it).

@@ -43,7 +43,10 @@ void warnIfRecordDropped(Compilation& c, std::string_view keyword, std::string_v
 void chunkStatement(Compilation& c, std::string_view arg) {
   warnIfArgumentMissing(c, arg, "chunk file's path");
   warnIfRecordDropped(c, "chunk", arg);
-  if (c.wantsWarnings()) startChunkBlock(c, arg);
+  if (c.wantsWarnings()) {
+    startChunkBlock(c, arg);
+    startChunkIds(c);
+  }
   c.output.startChunkFile(arg, c.reader.tokenOffset());
   c.state.pending.reset();
 }
@@ -90,6 +93,7 @@ void closeBraceStatement(Compilation& c) {
   const EndedRecord record{*s.pending,     s.id.data(), s.path.data(), s.fileGiven, s.pathWasCut,
                            s.props.data(), at};
   if (c.output.endRecord(record)) {
+    if (c.wantsWarnings()) checkRecordId(c);
     s.pending.reset();
   } else {
     c.pendingTried = true;

@@ -274,6 +274,30 @@ const MistakeCase kMistakes[] = {
      "test.chs:6:13: warning: wave 'land' is written with balance 0.2999999523162842, not 0.3: "
      "picture 'glow' at 5:1, which clears sysmem, overwrote it\n",
      0},
+    // The first use of an id in each chunk file is named; another chunk file
+    // may use it again.
+    {"ids used twice",
+     "chunk out.chk {\n"
+     "  data idle_0 { file a.bin ; }\n"
+     "  data idle_1 { }\n"
+     "  data idle_0 { }\n"
+     "  data Idle_0 { }\n"
+     "  data idle_0 { }\n"
+     "}\n"
+     "chunk two.chk { data idle_0 { file b.bin ; } }\n",
+     "creating chunk file out.chk - \n"
+     "idle_0 : data a.bin saved. 3 bytes\n"
+     "idle_1 : data a.bin saved. 3 bytes\n"
+     "idle_0 : data a.bin saved. 3 bytes\n"
+     "Idle_0 : data a.bin saved. 3 bytes\n"
+     "idle_0 : data a.bin saved. 3 bytes\n"
+     "creating chunk file two.chk - \n"
+     "idle_0 : data b.bin saved. 2 bytes\n",
+     "test.chs:4:3: warning: id 'idle_0' is used already in chunk file 'out.chk', by the record "
+     "at 2:3: a lookup by id finds only that one\n"
+     "test.chs:6:3: warning: id 'idle_0' is used already in chunk file 'out.chk', by the record "
+     "at 2:3: a lookup by id finds only that one\n",
+     0},
     {"files written twice",
      "chunk out.chk\n"
      "data a { file a.bin ; }\n"

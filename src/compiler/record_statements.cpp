@@ -76,6 +76,15 @@ void fileStatement(Compilation& c, std::string_view arg) {
   copyText(c.state.path, arg);
   c.state.pathWasCut = c.reader.tokenWasCut();
   c.state.fileGiven = true;
+  // It opens, but the records keep the first bytes of it only; a path that
+  // was cut had its error.
+  if (arg.size() >= chunkfile::kPathFieldSize && !c.state.pathWasCut && c.wantsWarnings()) {
+    c.warnHere([&] {
+      return "this path is " + std::to_string(arg.size()) +
+             " bytes long: the records keep only its first " +
+             std::to_string(chunkfile::kPathFieldSize) + ", with no NUL after them";
+    });
+  }
 }
 
 // Ends the pending record, or closes the chunk file when none is pending.

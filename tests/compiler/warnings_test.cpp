@@ -298,6 +298,31 @@ const MistakeCase kMistakes[] = {
      "test.chs:6:3: warning: id 'idle_0' is used already in chunk file 'out.chk', by the record "
      "at 2:3: a lookup by id finds only that one\n",
      0},
+    // 127 bytes and the NUL fit the record's path field; 128 and more do not.
+    {"long paths",
+     "chunk out.chk\n"
+     "data a { file " +
+         std::string(127, 'x') +
+         " ; }\n"
+         "data b { file " +
+         std::string(128, 'x') +
+         " ; }\n"
+         "data c { file " +
+         std::string(160, 'y') + " ; }\n}\n",
+     "creating chunk file out.chk - \n"
+     "a : data " +
+         std::string(127, 'x') +
+         " saved. 1 bytes\n"
+         "b : data " +
+         std::string(128, 'x') +
+         " saved. 2 bytes\n"
+         "c : data " +
+         std::string(160, 'y') + " saved. 3 bytes\n",
+     "test.chs:3:15: warning: this path is 128 bytes long: the records keep only its first 128, "
+     "with no NUL after them\n"
+     "test.chs:4:15: warning: this path is 160 bytes long: the records keep only its first 128, "
+     "with no NUL after them\n",
+     0},
     {"files written twice",
      "chunk out.chk\n"
      "data a { file a.bin ; }\n"
@@ -400,6 +425,9 @@ class Mistakes : public test::ScratchTest, public ::testing::WithParamInterface<
     write("a.bin", "abc");
     write("b.bin", "bb");
     write("sub/a.bin", "s");
+    write(std::string(127, 'x'), "1");
+    write(std::string(128, 'x'), "22");
+    write(std::string(160, 'y'), "333");
   }
 };
 

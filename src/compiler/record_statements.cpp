@@ -100,7 +100,7 @@ void closeBraceStatement(Compilation& c) {
   }
   if (c.recordOpen() && c.wantsWarnings()) checkCarriedProperties(c);
   const EndedRecord record{*s.pending,     s.id.data(), s.path.data(), s.fileGiven, s.pathWasCut,
-                           s.props.data(), at};
+                           s.props.data(), at,          c.pendingTried};
   if (c.output.endRecord(record)) {
     if (c.wantsWarnings()) checkRecordId(c);
     s.pending.reset();

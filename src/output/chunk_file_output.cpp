@@ -55,6 +55,15 @@ void ChunkFileOutput::startChunkFile(std::string_view name, std::size_t at) {
   }
 }
 
+// Said first in the error of a '}' that tried a pending record again: it
+// was most likely meant to close the chunk file, which it did not.
+std::string ChunkFileOutput::retried(const EndedRecord& record) const {
+  if (!record.retried) return {};
+  std::string text = "this '}' retried record " + quote(record.id);
+  if (writer_.isOpen()) text += " and so did not close chunk file " + quote(writer_.name());
+  return text + ": ";
+}
+
 // A record whose source cannot be opened, or is too large for a record,
 // stays pending. A path that was cut is never opened: it names another file
 // than the script meant.
@@ -74,19 +83,21 @@ bool ChunkFileOutput::endRecord(const EndedRecord& record) {
   }
   if (!source) {
     console_.out(std::string("(ID:") + id + ")" + path + " : unable to open file\n");
-    if (record.hasSource) {
-      diagnostics_.errorAt(record.at, "cannot open source " + quote(path) + ": " + error);
-    } else {
-      diagnostics_.errorAt(
-          record.at, "record " + quote(id) + " has no source: no 'file' statement came before it");
-    }
+    diagnostics_.errorAt(record.at, [&] {
+      return retried(record) + (record.hasSource ? "cannot open source " + quote(path) + ": " +
+                                                       error + hints_.about(path)
+                                                 : "record " + quote(id) +
+                                                       " has no source: no 'file' statement came "
+                                                       "before it");
+    });
     return false;
   }
   const std::uint64_t size = source->size;
   if (size > largestPayload(record.kind)) {
-    diagnostics_.errorAt(
-        record.at, "source " + quote(path) + " is too large for a record: " + std::to_string(size) +
-                       " bytes, at most " + std::to_string(largestPayload(record.kind)) + " fit");
+    diagnostics_.errorAt(record.at, retried(record) + "source " + quote(path) +
+                                        " is too large for a record: " + std::to_string(size) +
+                                        " bytes, at most " +
+                                        std::to_string(largestPayload(record.kind)) + " fit");
     return false;
   }
   if (!writer_.isOpen()) {

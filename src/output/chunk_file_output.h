@@ -13,6 +13,7 @@
 #include "compiler/run_files.h"
 #include "console/console.h"
 #include "output/chunk_file_writer.h"
+#include "output/source_hints.h"
 #include "platform/disk.h"
 #include "script/script_reader.h"
 
@@ -40,7 +41,8 @@ class ChunkFileOutput final : public RecordSink {
         diagnostics_(diagnostics),
         files_(files),
         settings_(std::move(settings)),
-        writer_(disk) {}
+        writer_(disk),
+        hints_(disk, settings_.sourceDir, files.script().path) {}
 
   void startChunkFile(std::string_view name, std::size_t at) override;
   bool endRecord(const EndedRecord& record) override;
@@ -49,12 +51,15 @@ class ChunkFileOutput final : public RecordSink {
   std::size_t recordsSaved() const { return recordsSaved_; }
 
  private:
+  std::string retried(const EndedRecord& record) const;
+
   platform::Disk& disk_;
   Console& console_;
   Diagnostics& diagnostics_;
   RunFiles& files_;
   const Settings settings_;
   ChunkFileWriter writer_;
+  SourceHints hints_;
   // Errors reported before the open chunk file was created.
   std::size_t errorsBeforeChunkFile_ = 0;
   // The '}' that closed the last chunk file, and its name, for the first

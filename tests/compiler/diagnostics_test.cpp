@@ -122,7 +122,8 @@ TEST_F(QuotedNames, LineBreakInNameKeepsEachErrorOnOneLine) {
             "test.chs:1:7: error: cannot create chunk file 'no\\such\\a\\nb.chk': No such file "
             "or directory\n"
             "test.chs:3:15: error: cannot open source 'm\\ty': No such file or directory\n"
-            "test.chs:3:17: error: cannot open source 'm\\ty': No such file or directory\n");
+            "test.chs:3:17: error: this '}' retried record 'd\\nx': cannot open source 'm\\ty': No "
+            "such file or directory\n");
   EXPECT_EQ(r.status, 1);
 }
 

@@ -159,7 +159,8 @@ const MistakeCase kMistakes[] = {
      "test.chs:1:7: warning: paths use '\\': this line's '/' split 'build/x.chk' into 2 words\n"
      "test.chs:2:15: warning: paths use '\\': this line's '/' split 'sub/a.bin' into 2 words\n"
      "test.chs:2:27: error: cannot open source 'sub': Is a directory\n"
-     "test.chs:3:1: error: cannot open source 'sub': Is a directory\n",
+     "test.chs:3:1: error: this '}' retried record 'a' and so did not close chunk file 'build': "
+     "cannot open source 'sub': Is a directory\n",
      1},
     // Once a line, the whole path; the words split off draw nothing more.
     {"slash paths once a line",
@@ -352,7 +353,8 @@ const MistakeCase kMistakes[] = {
      "(ID:a) : unable to open file\n"
      "(ID:a) : unable to open file\n",
      "test.chs:2:10: error: record 'a' has no source: no 'file' statement came before it\n"
-     "test.chs:3:1: error: record 'a' has no source: no 'file' statement came before it\n",
+     "test.chs:3:1: error: this '}' retried record 'a' and so did not close chunk file "
+     "'out.chk': record 'a' has no source: no 'file' statement came before it\n",
      1},
     {"last word",
      "chunk out.chk\n"

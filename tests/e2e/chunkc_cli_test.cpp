@@ -61,7 +61,8 @@ TEST(Cli, StandardOutputThatCannotBeWritten) {
   EXPECT_EQ(compile.status, 1);
   EXPECT_EQ(compile.err,
             "s.chs:1:45: error: cannot open source 'missing.bin': No such file or directory\n"
-            "s.chs:1:47: error: cannot open source 'missing.bin': No such file or directory\n"
+            "s.chs:1:47: error: this '}' retried record 'd' and so did not close chunk file "
+            "'out.chk': cannot open source 'missing.bin': No such file or directory\n"
             "chunkc: error: cannot write standard output\n");
 
   for (const char* option : {"--help", "--version"}) {

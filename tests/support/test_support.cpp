@@ -54,8 +54,9 @@ RunResult compileWith(CompilerState& state, std::string_view script,
   RunFiles files;
   files.setScript(options.scriptName, {});
   ScriptReader reader = ScriptReader::fromText(script);
-  ChunkFileOutput output(disk, console, diagnostics, files, {{}, {}, options.keepLastGood});
-  ReadAhead readAhead(reader, options.jobs - 1, disk, output, {});
+  ChunkFileOutput output(disk, console, diagnostics, files,
+                         {options.sourceDir, {}, options.keepLastGood});
+  ReadAhead readAhead(reader, options.jobs - 1, disk, output, options.sourceDir);
   Compilation compilation(state, reader, readAhead, diagnostics);
   compileScript(compilation);
   RunResult result;

@@ -1,5 +1,7 @@
 #include "depfile/depfile.h"
 
+#include "depfile/make_names.h"
+
 #include <system_error>
 #include <unordered_set>
 
@@ -46,9 +48,10 @@ std::string fileOfTheRun(platform::Disk& disk, const std::string& path, const Ru
 }  // namespace
 
 bool appendEscapedPath(std::string& out, std::string_view path) {
-  // make takes these as wildcards or patterns, ninja splits names at them or
-  // keeps a backslash before them: no spelling reads the same in both.
-  if (path.find_first_of("\t\r\n*?[]%") != std::string_view::npos) return false;
+  // ninja ends a name at these, or keeps a backslash before them: no
+  // spelling reads the same in both. '[', ']' and '%' are written as they
+  // are (see make_names.h).
+  if (path.find_first_of("\t\r\n*?") != std::string_view::npos) return false;
   std::size_t backslashes = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];
@@ -82,7 +85,10 @@ bool appendEscapedPath(std::string& out, std::string_view path) {
 // of a rule of their own: ninja, which lets a depfile name only the outputs
 // of the build step, takes a name it met as a prerequisite for no target,
 // while make gives those targets the same prerequisites.
-Depfile depfileOf(const RunFiles& files, const fs::path& base) {
+Depfile depfileOf(const RunFiles& files, const fs::path& base, const NamePredicate& leaveOut) {
+  const auto leftOutToo = [&leaveOut](const std::string& path) {
+    return leaveOut && leaveOut(path);
+  };
   Depfile depfile;
   std::vector<std::string>& leftOut = depfile.leftOut;
   std::string targets;
@@ -94,7 +100,9 @@ Depfile depfileOf(const RunFiles& files, const fs::path& base) {
     const std::string path = absolutePath(output, base);
     std::string escapedNamed;
     std::string escapedPath;
-    if (!appendEscapedPath(escapedNamed, named) || !appendEscapedPath(escapedPath, path)) {
+    // A target with '%' would make the rule a pattern rule for make.
+    if (output.find('%') != std::string::npos || leftOutToo(path) ||
+        !appendEscapedPath(escapedNamed, named) || !appendEscapedPath(escapedPath, path)) {
       leftOut.push_back(output);
       continue;
     }
@@ -115,12 +123,14 @@ Depfile depfileOf(const RunFiles& files, const fs::path& base) {
     // make the target depend on itself.
     if (targetPaths.contains(path) || !inputPaths.insert(path).second) return;
     std::string escaped;
-    if (!appendEscapedPath(escaped, path)) {
+    if (leftOutToo(path) || !appendEscapedPath(escaped, path)) {
       leftOut.push_back(input);
       return;
     }
     prerequisites += " \\\n  " + escaped;
-    emptyRules += escaped + ":\n";
+    // With '%' the rule of its own would be a pattern rule, which no name
+    // can spell for both tools: such a source has none.
+    if (path.find('%') == std::string::npos) emptyRules += escaped + ":\n";
   };
   addPrerequisite(files.script().path);
   for (const RunFile& source : files.sources()) addPrerequisite(source.path);
@@ -152,7 +162,8 @@ std::optional<std::vector<std::string>> writeDepfile(platform::Disk& disk, const
     error = "it is '" + taken + "', which the run reads or writes";
     return std::nullopt;
   }
-  Depfile depfile = depfileOf(files, base);
+  Depfile depfile = depfileOf(
+      files, base, [&disk](const std::string& name) { return matchesOtherFiles(disk, name); });
   if (!disk.replaceWithText(path, depfile.text, error)) return std::nullopt;
   return std::move(depfile.leftOut);
 }

@@ -27,6 +27,82 @@ std::ostream& operator<<(std::ostream& os, const MistakeCase& c) {
   return os << c.name;
 }
 
+// The sources of the clean game script below, with their sizes.
+struct GameSource {
+  const char* scriptPath;
+  const char* path;  // as the test writes it
+  std::size_t size;
+};
+const GameSource kHero{"assets\\sprites\\hero walk.bmp", "assets/sprites/hero walk.bmp", 7};
+const GameSource kGlow{"assets\\sprites\\glow.bmp", "assets/sprites/glow.bmp", 4};
+const GameSource kJump{"assets\\sounds\\jump.wav", "assets/sounds/jump.wav", 5};
+const GameSource kTheme{"assets\\music\\main theme.wav", "assets/music/main theme.wav", 6};
+const GameSource kLevel{"assets\\levels\\level1.dat", "assets/levels/level1.dat", 3};
+const GameSource kLevel2{"assets\\levels\\level 2.dat", "assets/levels/level 2.dat", 2};
+const GameSource kGameSources[] = {kHero, kGlow, kJump, kTheme, kLevel, kLevel2};
+
+// A correct script as an asset tool writes one for a game: 300 records in
+// groups of 10 pictures, 10 sounds and 10 data files. The first of each
+// group sets its kind's properties and the rest carry them over; paths
+// carry over; comments stand anywhere, one inside a path; paths and ids are
+// quoted where they hold blanks; keywords come in any case. It draws no
+// warning at all.
+MistakeCase cleanGameScript() {
+  std::string script = "// The game's assets, as the asset tool writes them.\nchunk game.chk\n{\n";
+  std::string out = "creating chunk file game.chk - \n";
+  // `keyword` as the script writes it; the saved line names the kind.
+  const auto record = [&](const char* keyword, const std::string& id, const std::string& body,
+                          const GameSource& source) {
+    script += std::string("    ") + keyword + " " + id + " {" + body + " }\n";
+    const std::string kind = keyword[0] == 'p' ? "picture" : keyword[0] == 'w' ? "wave" : "data";
+    const std::string properties = kind == "picture" ? "+148" : kind == "wave" ? "+32" : "";
+    out += id + " : " + kind + " " + source.scriptPath + " saved. " + std::to_string(source.size) +
+           properties + " bytes\n";
+  };
+  for (int group = 0; group < 10; ++group) {
+    const std::string g = std::to_string(group);
+    script += "    // level " + g + "\n";
+    for (int i = 0; i < 10; ++i) {
+      const std::string id = "sprite_" + g + "_" + std::to_string(i);
+      if (i == 0) {
+        record("picture", id,
+               " file \"assets\\sprites\\hero walk.bmp\" ; layertype addition ; opacity 0.75 ; "
+               "colorkey ff00ff ;",
+               kHero);
+      } else if (i == 5) {
+        record("picture", id, " file assets\\sprites\\gl/* the glow */ow.bmp ; sysmem ;", kGlow);
+      } else if (i == 8) {
+        record("picture", id, " LayerType light ; mask 00ff00 ; /* drawn lighter */", kGlow);
+      } else {
+        record("picture", id, "", i < 5 ? kHero : kGlow);
+      }
+    }
+    for (int i = 0; i < 10; ++i) {
+      const std::string id = "sound_" + g + "_" + std::to_string(i);
+      if (i == 0) {
+        record("wave", id, " file assets\\sounds\\jump.wav ; volume 0.8 ; balance -0.25 ;", kJump);
+      } else if (i == 3) {
+        record("wave", id, " loop ;", kJump);
+      } else if (i == 6) {
+        record("wave", id, " file \"assets\\music\\main theme.wav\" ; volume 0.5 ; loop ;", kTheme);
+      } else {
+        record("wave", id, "", i < 6 ? kJump : kTheme);
+      }
+    }
+    for (int i = 0; i < 10; ++i) {
+      const std::string id = "level_" + g + "_" + std::to_string(i);
+      if (i == 0) {
+        record("data", id, " file assets\\levels\\level1.dat ; /* the tile map */", kLevel);
+      } else if (i == 4) {
+        record("DATA", id, " file \"assets\\levels\\level 2.dat\" ;", kLevel2);
+      } else {
+        record("data", id, "", i < 4 ? kLevel : kLevel2);
+      }
+    }
+  }
+  return {"clean game script", script + "}\n", out, "", 0};
+}
+
 // Standard output and exit status are those the script gave before it had
 // warnings; errors appear where the mistake also causes one.
 const MistakeCase kMistakes[] = {
@@ -393,6 +469,7 @@ const MistakeCase kMistakes[] = {
      "test.chs:2:23: warning: '}' closes chunk file 'out.chkdata' while 1 '{' is open: is a "
      "record statement misspelt? ('a' at 2:6 was skipped)\n",
      0},
+    cleanGameScript(),
     {"text in UTF-16", std::string("c\0h\0u\0n\0k\0", 10), "",
      "test.chs:1:2: warning: a NUL byte ends the script here and the rest is not read; a "
      "script is 8-bit text, not UTF-16\n"
@@ -430,6 +507,10 @@ class Mistakes : public test::ScratchTest, public ::testing::WithParamInterface<
     write(std::string(127, 'x'), "1");
     write(std::string(128, 'x'), "22");
     write(std::string(160, 'y'), "333");
+    for (const GameSource& source : kGameSources) {
+      fs::create_directories(fs::path(source.path).parent_path());
+      write(source.path, std::string(source.size, 's'));
+    }
   }
 };
 

@@ -7,6 +7,7 @@
 
 #include "compiler/compiler.h"
 #include "compiler/quote.h"
+#include "compiler/statement_table.h"
 
 namespace prop = chunkfile::prop;
 using chunkfile::RecordKind;
@@ -29,10 +30,6 @@ constexpr SharedField kColorKey{"colour key", prop::kColorKey, 4, true};
 constexpr SharedField kVolume{"volume", prop::kVolume, 8};
 constexpr SharedField kBalance{"balance", prop::kBalance, 8};
 
-void copyField(PropertyBlock& to, const PropertyBlock& from, const SharedField& field) {
-  to.copyFrom(from, field.offset, field.size);
-}
-
 bool sameField(const PropertyBlock& a, const PropertyBlock& b, const SharedField& field) {
   return std::memcmp(a.data() + field.offset, b.data() + field.offset, field.size) == 0;
 }
@@ -52,28 +49,29 @@ std::string valueOf(const PropertyBlock& image, const SharedField& field) {
   return {text, written.ptr};
 }
 
-void noteWriter(Compilation& c, SharedWriter& writer, std::string_view keyword) {
-  writer.keyword = keyword;
-  writer.at = c.statementOffset;
-  writer.recordAt = c.recordOpen() ? c.pendingOffset : kNoOffset;
-  if (writer.recordAt == kNoOffset) return;
-  writer.recordKind = *c.state.pending;
-  const char* id = c.state.id.data();
-  std::memcpy(writer.id.data(), id, std::strlen(id) + 1);
-}
-
-// "'volume' at 12:40 in wave 'jump'", or "picture 'p' at 7:1" for the
-// statement that starts a picture.
+// How a message names the statement that wrote a field: "'volume' at 12:40
+// in wave 'jump'", or "picture 'p' at 7:1, which clears sysmem," for the
+// statement that starts a picture. The record is read from the script
+// again: its keyword, then its id.
 std::string describe(const Compilation& c, const SharedWriter& writer) {
+  static constexpr std::string_view kKeywords[] = {"opacity", "colorkey", "sysmem",
+                                                   "picture", "volume",   "balance"};
   const std::string place = c.diagnostics.placeOf(writer.at);
-  if (writer.keyword == "picture") {
-    return "picture " + quote(writer.id.data()) + " at " + place + ", which clears sysmem,";
-  }
-  std::string text = quote(writer.keyword) + " at " + place;
+  std::string kind;
+  std::string id;
   if (writer.recordAt != kNoOffset) {
-    text += " in " + std::string(chunkfile::kindName(writer.recordKind)) + " " +
-            quote(writer.id.data());
+    ScriptReader record = c.reader.fromOffset(writer.recordAt);
+    if (record.nextToken() != nullptr) {
+      if (const Statement* statement = findStatement(record.token()))
+        kind = chunkfile::kindName(statement->kind);
+    }
+    if (record.nextToken() != nullptr) id = record.token().substr(0, kIdBufferSize - 1);
   }
+  if (writer.write == SharedWrite::PictureStart) {
+    return "picture " + quote(id) + " at " + place + ", which clears sysmem,";
+  }
+  std::string text = quote(kKeywords[static_cast<std::size_t>(writer.write)]) + " at " + place;
+  if (writer.recordAt != kNoOffset) text += " in " + kind + " " + quote(id);
   return text;
 }
 
@@ -93,28 +91,6 @@ void checkField(Compilation& c, const PropertyBlock& own, const SharedField& fie
 }
 
 }  // namespace
-
-void noteSharedWrite(Compilation& c, SharedWrite write) {
-  CarriedProperties& carried = c.carried;
-  const PropertyBlock& image = c.state.props;
-  switch (write) {
-    case SharedWrite::Opacity:
-      copyField(carried.pictureView, image, kOpacity);
-      noteWriter(c, carried.overVolume, "opacity");
-      break;
-    case SharedWrite::ColorKey:
-      copyField(carried.pictureView, image, kColorKey);
-      noteWriter(c, carried.overVolume, "colorkey");
-      break;
-    case SharedWrite::SysMem: noteWriter(c, carried.overBalance, "sysmem"); break;
-    case SharedWrite::PictureStart: noteWriter(c, carried.overBalance, "picture"); break;
-    case SharedWrite::Volume:
-      copyField(carried.waveView, image, kVolume);
-      noteWriter(c, carried.overPicture, "volume");
-      break;
-    case SharedWrite::Balance: copyField(carried.waveView, image, kBalance); break;
-  }
-}
 
 void checkCarriedProperties(Compilation& c) {
   const CarriedProperties& carried = c.carried;

@@ -9,9 +9,7 @@
 // the other kind wrote those bytes since, is warned about at its '}'.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <string_view>
 
 #include "chunkfile/format.h"
 #include "compiler/property_block.h"
@@ -20,7 +18,7 @@
 struct Compilation;
 
 // The statements that write bytes that the other kind reads.
-enum class SharedWrite {
+enum class SharedWrite : unsigned char {
   Opacity,       // bytes 8 to 11: the lower half of the volume
   ColorKey,      // bytes 12 to 15: its upper half
   SysMem,        // bytes 16 to 19: the lower half of the balance
@@ -29,14 +27,13 @@ enum class SharedWrite {
   Balance,       // bytes 16 to 23 (sysmem, which no picture carries)
 };
 
-// A statement that wrote bytes of the other kind's fields.
+// A statement that wrote bytes of the other kind's fields: where it stands
+// and the record statement it stood in (kNoOffset for none). What else a
+// message names is read from the script again then.
 struct SharedWriter {
-  std::string_view keyword;
+  SharedWrite write = SharedWrite::Opacity;
   std::size_t at = ScriptReader::kNoOffset;  // kNoOffset: none yet
-  // The record it stood in (kNoOffset for none), its kind and its id.
   std::size_t recordAt = ScriptReader::kNoOffset;
-  chunkfile::RecordKind recordKind = chunkfile::RecordKind::Data;
-  std::array<char, chunkfile::kIdFieldSize> id{};
 };
 
 struct CarriedProperties {
@@ -48,10 +45,31 @@ struct CarriedProperties {
   SharedWriter overPicture;
   SharedWriter overVolume;
   SharedWriter overBalance;
-};
 
-// Notes that the statement being run wrote its bytes of the image.
-void noteSharedWrite(Compilation& c, SharedWrite write);
+  // The statement at `at`, in the record at `recordAt`, wrote its bytes of
+  // `image`. Runs for every property statement: kept to a few stores.
+  void note(SharedWrite write, const PropertyBlock& image, std::size_t at, std::size_t recordAt) {
+    namespace prop = chunkfile::prop;
+    const SharedWriter writer{write, at, recordAt};
+    switch (write) {
+      case SharedWrite::Opacity:
+        pictureView.copyFrom<prop::kOpacity, 4>(image);
+        overVolume = writer;
+        break;
+      case SharedWrite::ColorKey:
+        pictureView.copyFrom<prop::kColorKey, 4>(image);
+        overVolume = writer;
+        break;
+      case SharedWrite::SysMem:
+      case SharedWrite::PictureStart: overBalance = writer; break;
+      case SharedWrite::Volume:
+        waveView.copyFrom<prop::kVolume, 8>(image);
+        overPicture = writer;
+        break;
+      case SharedWrite::Balance: waveView.copyFrom<prop::kBalance, 8>(image); break;
+    }
+  }
+};
 
 // At the '}' that first ends the pending picture or wave: warns about each
 // field it carries whose value the other kind wrote.

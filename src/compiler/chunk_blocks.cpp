@@ -4,45 +4,41 @@
 #include "compiler/quote.h"
 #include "compiler/statement_table.h"
 
-namespace {
-
-constexpr std::size_t kNoOffset = ScriptReader::kNoOffset;
-
-}  // namespace
-
 void startChunkBlock(Compilation& c, std::string_view name) {
   ChunkBlock& block = c.chunkBlock;
   block.open = true;
   block.name.assign(name);
   block.depth = 0;
-  block.skippedAt = kNoOffset;
   block.suspectDepth = 0;
 }
 
 void noteSkippedWord(Compilation& c, std::string_view word, const Statement* guess) {
   ChunkBlock& block = c.chunkBlock;
+  const bool inARow = block.skippedToken != 0 && block.skippedToken + 1 == c.tokensRead;
   const bool missesRecord = guess != nullptr && guess->role == StatementRole::RecordStart;
-  if (block.skippedAt != kNoOffset && (block.skippedMissesRecord || !missesRecord)) return;
+  block.skippedToken = c.tokensRead;
+  if (inARow && (block.skippedMissesRecord || !missesRecord)) return;
   block.skipped.assign(word);
   block.skippedAt = c.reader.tokenOffset();
   block.skippedMissesRecord = missesRecord;
 }
 
-void noteBlockStatement(Compilation& c, const Statement& statement) {
+void openBrace(Compilation& c) {
   ChunkBlock& block = c.chunkBlock;
-  const char first = statement.keyword[0];
-  if (first == '{') {
-    ++block.depth;
-    if (block.skippedAt != kNoOffset && block.suspectDepth == 0) {
-      block.suspectDepth = block.depth;
-      block.suspect = block.skipped;
-      block.suspectAt = block.skippedAt;
-    }
-  } else if (first == '}' && block.depth != 0) {
-    --block.depth;
-    if (block.suspectDepth > block.depth) block.suspectDepth = 0;
+  ++block.depth;
+  const bool afterSkipped = block.skippedToken != 0 && block.skippedToken + 1 == c.tokensRead;
+  if (afterSkipped && block.suspectDepth == 0) {
+    block.suspectDepth = block.depth;
+    block.suspect = block.skipped;
+    block.suspectAt = block.skippedAt;
   }
-  block.skippedAt = kNoOffset;
+}
+
+void closeBrace(Compilation& c) {
+  ChunkBlock& block = c.chunkBlock;
+  if (block.depth == 0) return;
+  --block.depth;
+  if (block.suspectDepth > block.depth) block.suspectDepth = 0;
 }
 
 void closeChunkBlock(Compilation& c) {

@@ -20,8 +20,10 @@ struct ChunkBlock {
   bool open = false;      // a chunk file is open: no '}' closed it yet
   std::string name;       // as the `chunk` statement named it
   std::size_t depth = 0;  // '{' less '}' since the `chunk` statement
-  // The words skipped since the last statement: the first, or a near miss
-  // of picture, wave or data among them.
+  // The words skipped in a row up to the token numbered `skippedToken` (0
+  // for none): the first, or a near miss of picture, wave or data among
+  // them.
+  std::size_t skippedToken = 0;
   std::string skipped;
   std::size_t skippedAt = ScriptReader::kNoOffset;
   bool skippedMissesRecord = false;
@@ -37,8 +39,10 @@ void startChunkBlock(Compilation& c, std::string_view name);
 // A word that is no statement, with the statement it most likely misspells
 // (null for none).
 void noteSkippedWord(Compilation& c, std::string_view word, const Statement* guess);
-// Any statement, once it has run: braces are counted.
-void noteBlockStatement(Compilation& c, const Statement& statement);
+// A '{' statement.
+void openBrace(Compilation& c);
 // A '}' with no record pending, which closes the chunk file: warns when a
 // '{' after skipped words is still open.
 void closeChunkBlock(Compilation& c);
+// Any '}' statement, once it has run.
+void closeBrace(Compilation& c);

@@ -47,16 +47,20 @@ void reportTokenNotes(Compilation& c) {
   }
 }
 
-// The next token, with what the reader noted of it reported.
-const char* nextToken(Compilation& c) {
+// What the reader noted of the token last read, and whether it goes on a
+// path written with '/'.
+void noteToken(Compilation& c) {
+  if (c.wantsWarnings() && notePathWord(c)) c.splitOffToken = c.tokensRead;
+  reportTokenNotes(c);
+}
+
+// The next token, with what the reader noted of it reported (a word after
+// a path written with '/' always has a note).
+inline const char* nextToken(Compilation& c) {
   const char* token = c.reader.nextToken();
   if (token == nullptr) return nullptr;
   ++c.tokensRead;
-  c.tokenQuiet = c.tokensRead == c.quietToken;
-  if ((c.reader.tokenHasNotes() || c.slashPath.start != kNoOffset) && c.wantsWarnings() &&
-      notePathWord(c))
-    c.tokenQuiet = true;
-  if (c.reader.tokenHasNotes()) reportTokenNotes(c);
+  if (c.reader.tokenHasNotes()) noteToken(c);
   return token;
 }
 
@@ -66,7 +70,7 @@ const char* nextToken(Compilation& c) {
 void warnAboutNoStatement(Compilation& c) {
   if (!c.wantsWarnings()) return;
   const std::string_view word = c.reader.token();
-  if (c.tokenQuiet || c.reader.tokenWasCut()) {
+  if (c.tokensRead == c.quietToken || c.tokensRead == c.splitOffToken || c.reader.tokenWasCut()) {
     noteSkippedWord(c, word, nullptr);
     return;
   }
@@ -132,8 +136,14 @@ void run(Compilation& c, const Statement& statement, std::string_view arg) {
     case StatementRole::ChunkFile: chunkStatement(c, arg); break;
     case StatementRole::RecordStart: recordStatement(c, statement.kind, arg); break;
     case StatementRole::SourcePath: fileStatement(c, arg); break;
-    case StatementRole::RecordEnd: closeBraceStatement(c); break;
+    case StatementRole::RecordEnd:
+      closeBraceStatement(c);
+      if (c.wantsWarnings()) closeBrace(c);
+      break;
     case StatementRole::Property: statement.setProperty(c, arg); break;
+    case StatementRole::BlockStart:
+      if (c.wantsWarnings()) openBrace(c);
+      break;
     case StatementRole::NoOp: break;
   }
 }
@@ -161,7 +171,6 @@ void compileScript(Compilation& c) {
       arg = reader.token();
     }
     run(c, *statement, arg);
-    if (c.wantsWarnings()) noteBlockStatement(c, *statement);
   }
   warnAboutTheEnd(c, withoutArgument);
   c.output.closeChunkFile(ScriptReader::kNoOffset);

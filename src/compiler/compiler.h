@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <concepts>
 #include <cstddef>
 #include <optional>
 #include <string_view>
@@ -61,12 +60,12 @@ struct Compilation {
   // Where the statement being run stands in the script (its keyword).
   std::size_t statementOffset = ScriptReader::kNoOffset;
   // Tokens read so far, and the number of one that gets no warning for being
-  // no keyword (0 for none), as it most likely belongs to the token before.
+  // no keyword (0 for none), as it most likely belongs to the token before;
+  // and the number of the last word split off a path by a '/', which gets
+  // none either.
   std::size_t tokensRead = 0;
   std::size_t quietToken = 0;
-  // Whether the token last read gets no such warning: it is that one, or a
-  // word split off a path by a '/'.
-  bool tokenQuiet = false;
+  std::size_t splitOffToken = 0;
   SlashPath slashPath;
   ChunkBlock chunkBlock;
   CarriedProperties carried;
@@ -86,24 +85,22 @@ struct Compilation {
     return state.pending && pendingOffset != ScriptReader::kNoOffset && !pendingTried;
   }
 
+  // Notes that the statement being run wrote bytes of the property image
+  // that the other kind of record reads.
+  void noteSharedWrite(SharedWrite write) {
+    carried.note(write, state.props, statementOffset,
+                 recordOpen() ? pendingOffset : ScriptReader::kNoOffset);
+  }
+
   // Reports an error at the token last read (the statement's argument, or
   // the statement itself when it takes none); past the last token, without
   // a position.
-  template <std::invocable MakeText>
-  void errorHere(MakeText&& makeText) {
-    diagnostics.errorAt(reader.tokenOffset(), std::forward<MakeText>(makeText));
-  }
+  void errorHere(LazyText text) { diagnostics.errorAt(reader.tokenOffset(), text); }
   // Warns at the token last read; the text is made only when the warning
   // is printed (see Diagnostics::warningAt).
-  template <std::invocable MakeText>
-  void warnHere(MakeText&& makeText) {
-    diagnostics.warningAt(reader.tokenOffset(), std::forward<MakeText>(makeText));
-  }
+  void warnHere(LazyText text) { diagnostics.warningAt(reader.tokenOffset(), text); }
   // Warns at the statement's keyword.
-  template <std::invocable MakeText>
-  void warnAtStatement(MakeText&& makeText) {
-    diagnostics.warningAt(statementOffset, std::forward<MakeText>(makeText));
-  }
+  void warnAtStatement(LazyText text) { diagnostics.warningAt(statementOffset, text); }
 };
 
 // Runs every statement of the script that `c.reader` reads, then closes what

@@ -92,6 +92,23 @@ void Diagnostics::warningAt(std::size_t offset, std::string_view text) {
   }
 }
 
+void Diagnostics::warningAt(std::size_t offset, LazyText text) {
+  if (warnings_ == WarningMode::Hide) return;
+  if (full()) {
+    hideWarning();
+    return;
+  }
+  warningAt(offset, std::string_view(text()));
+}
+
+void Diagnostics::errorAt(std::size_t offset, LazyText text) {
+  if (full()) {
+    hideError();
+    return;
+  }
+  errorAt(offset, std::string_view(text()));
+}
+
 void Diagnostics::hideError() {
   ++errorCount_;
   ++hiddenErrors_;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "console/console.h"
@@ -23,6 +24,26 @@ enum class WarningMode { Show, Hide, AsErrors };
 // `text` with its control bytes written as escapes (\n, \t, \xNN), so that
 // it stays on one line.
 std::string oneLine(std::string_view text);
+
+// The text of a message, made only when the message is printed: a
+// reference to a callable that returns it (which must outlive the call it
+// is passed to, as a lambda written in the call does). Its code stays out
+// of the caller, so that a statement with a warning in it costs nothing
+// more to run while it draws none.
+class LazyText {
+ public:
+  template <std::invocable Make>
+  requires(!std::same_as<std::remove_cvref_t<Make>, LazyText>)
+      LazyText(Make&& make)  // implicit: the lambda is written in the call
+      : make_(static_cast<const void*>(&make)), call_([](const void* m) -> std::string {
+          return (*static_cast<const std::remove_reference_t<Make>*>(m))();
+        }) {}
+  std::string operator()() const { return call_(make_); }
+
+ private:
+  const void* make_;
+  std::string (*call_)(const void*);
+};
 
 class Diagnostics {
  public:
@@ -49,25 +70,10 @@ class Diagnostics {
   // warning changes nothing of the run but this line (and, as an error, the
   // exit status).
   void warningAt(std::size_t offset, std::string_view text);
-  // The same, with the text made only when it is printed: past the cap a
-  // warning costs a count, whatever its text would cost.
-  template <std::invocable MakeText>
-  void warningAt(std::size_t offset, MakeText&& makeText) {
-    if (warnings_ == WarningMode::Hide) return;
-    if (full()) {
-      hideWarning();
-      return;
-    }
-    warningAt(offset, std::string_view(std::forward<MakeText>(makeText)()));
-  }
-  template <std::invocable MakeText>
-  void errorAt(std::size_t offset, MakeText&& makeText) {
-    if (full()) {
-      hideError();
-      return;
-    }
-    errorAt(offset, std::string_view(std::forward<MakeText>(makeText)()));
-  }
+  // The same, with the text made only when it is printed: past the cap an
+  // error or a warning costs a count, whatever its text would cost.
+  void warningAt(std::size_t offset, LazyText text);
+  void errorAt(std::size_t offset, LazyText text);
   // "chunkc: note: TEXT": what the run did that the user should know of,
   // neither an error nor a warning (it is not counted).
   void note(std::string_view text) { printLine("note", text); }

@@ -37,11 +37,11 @@ class PropertyBlock {
     chunkfile::storeF64(bytes_.data() + Offset, v);
   }
 
-  // Copies `size` bytes at `offset` from `other`; nothing that would reach
-  // past the image.
-  void copyFrom(const PropertyBlock& other, std::size_t offset, std::size_t size) {
-    if (offset > kSize || size > kSize - offset) return;
-    std::memcpy(bytes_.data() + offset, other.bytes_.data() + offset, size);
+  // Copies the `Size` bytes at `Offset` from `other`.
+  template <std::size_t Offset, std::size_t Size>
+  void copyFrom(const PropertyBlock& other) {
+    static_assert(Offset + Size <= kSize);
+    std::memcpy(bytes_.data() + Offset, other.bytes_.data() + Offset, Size);
   }
 
   void addFlags(std::uint32_t bits) {

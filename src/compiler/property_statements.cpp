@@ -149,7 +149,7 @@ void opacityStatement(Compilation& c, std::string_view arg) {
   const bool read = readDecimal(arg, opacity, notes);
   if (read) {
     c.state.props.setF32<prop::kOpacity>(opacity);
-    if (c.wantsWarnings()) noteSharedWrite(c, SharedWrite::Opacity);
+    if (c.wantsWarnings()) c.noteSharedWrite(SharedWrite::Opacity);
   }
   c.state.props.addFlags(chunkfile::PROP_OPACITY);
   checkNumber(c, arg, read, notes, kOpacity, opacity);
@@ -162,7 +162,7 @@ void colorKeyStatement(Compilation& c, std::string_view arg) {
   const bool read = readHex32(arg, key, notes);
   if (read) {
     c.state.props.setU32<prop::kColorKey>(key);
-    if (c.wantsWarnings()) noteSharedWrite(c, SharedWrite::ColorKey);
+    if (c.wantsWarnings()) c.noteSharedWrite(SharedWrite::ColorKey);
   }
   c.state.props.addFlags(chunkfile::PROP_COLORKEY);
   checkNumber(c, arg, read, notes, kColorKey, key);
@@ -171,7 +171,7 @@ void colorKeyStatement(Compilation& c, std::string_view arg) {
 void sysMemStatement(Compilation& c, std::string_view /*arg*/) {
   checkRecordKind(c, kSysMem);
   c.state.props.setU32<prop::kSysMem>(1);
-  if (c.wantsWarnings()) noteSharedWrite(c, SharedWrite::SysMem);
+  if (c.wantsWarnings()) c.noteSharedWrite(SharedWrite::SysMem);
 }
 
 void volumeStatement(Compilation& c, std::string_view arg) {
@@ -181,7 +181,7 @@ void volumeStatement(Compilation& c, std::string_view arg) {
   const bool read = readDecimal(arg, volume, notes);
   if (read) {
     c.state.props.setF64<prop::kVolume>(volume);
-    if (c.wantsWarnings()) noteSharedWrite(c, SharedWrite::Volume);
+    if (c.wantsWarnings()) c.noteSharedWrite(SharedWrite::Volume);
   }
   checkNumber(c, arg, read, notes, kVolume, volume);
 }
@@ -193,7 +193,7 @@ void balanceStatement(Compilation& c, std::string_view arg) {
   const bool read = readDecimal(arg, balance, notes);
   if (read) {
     c.state.props.setF64<prop::kBalance>(balance);
-    if (c.wantsWarnings()) noteSharedWrite(c, SharedWrite::Balance);
+    if (c.wantsWarnings()) c.noteSharedWrite(SharedWrite::Balance);
   }
   checkNumber(c, arg, read, notes, kBalance, balance);
 }

@@ -18,13 +18,16 @@ bool copyText(std::array<char, N>& buffer, std::string_view text) {
   return fits;
 }
 
+void warnArgumentMissing(Compilation& c, std::string_view arg, std::string_view what) {
+  c.warnHere(
+      [&] { return quote(arg) + " is taken as the " + std::string(what) + ": it is missing"; });
+}
+
 // A statement's argument is the next token whatever it is: a lone ';', '{'
 // or '}' there means the script left the argument out.
-void warnIfArgumentMissing(Compilation& c, std::string_view arg, std::string_view what) {
-  if (arg.size() == 1 && (arg[0] == ';' || arg[0] == '{' || arg[0] == '}') && c.wantsWarnings()) {
-    c.warnHere(
-        [&] { return quote(arg) + " is taken as the " + std::string(what) + ": it is missing"; });
-  }
+inline void warnIfArgumentMissing(Compilation& c, std::string_view arg, std::string_view what) {
+  if (arg.size() == 1 && (arg[0] == ';' || arg[0] == '{' || arg[0] == '}') && c.wantsWarnings())
+    warnArgumentMissing(c, arg, what);
 }
 
 // Warns that the record still open is dropped by the statement being run,
@@ -67,7 +70,7 @@ void recordStatement(Compilation& c, RecordKind kind, std::string_view id) {
     });
   }
   if (kind == RecordKind::Picture && c.wantsWarnings())
-    noteSharedWrite(c, SharedWrite::PictureStart);
+    c.noteSharedWrite(SharedWrite::PictureStart);
 }
 
 void fileStatement(Compilation& c, std::string_view arg) {

@@ -18,7 +18,7 @@ constexpr Statement property(std::string_view keyword, bool takesArgument,
 
 constexpr Statement kStatements[] = {
     {"chunk", ChunkFile, true},
-    {"{", NoOp, false},
+    {"{", BlockStart, false},
     {"}", RecordEnd, false},
     {";", NoOp, false},
     {"picture", RecordStart, true, RecordKind::Picture},

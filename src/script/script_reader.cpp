@@ -60,6 +60,12 @@ ScriptReader ScriptReader::fromStart() const {
   return reader;
 }
 
+ScriptReader ScriptReader::fromOffset(std::size_t offset) const {
+  ScriptReader reader = fromStart();
+  if (reader.text_) reader.cur_ += std::min(offset, static_cast<std::size_t>(scriptEnd_ - begin_));
+  return reader;
+}
+
 void ScriptReader::start(std::size_t size) {
   begin_ = reinterpret_cast<const unsigned char*>(text_.get());
   scriptEnd_ = begin_ + size;
@@ -112,7 +118,7 @@ const char* ScriptReader::nextToken() {
   if (!text_) return nullptr;
   const unsigned char* p = cur_;
   len_ = 0;
-  notes_ = 0;
+  notes_ /= kNext;  // what the token before left for this one
   tokenStart_ = nullptr;
   const unsigned char* openQuote = nullptr;  // inside quotes: where they opened
   for (;;) {
@@ -177,6 +183,7 @@ const char* ScriptReader::nextToken() {
           // Glued to a word, it ends the word and is lost.
           dropped_ = static_cast<char>(ch);
           notes_ |= kDropped;
+          if (ch == '/') notes_ |= static_cast<unsigned char>(kAfterSlash * kNext);
         }
         cur_ = p;
         return finishToken();

@@ -32,12 +32,13 @@ std::string oneLine(std::string_view text);
 // more to run while it draws none.
 class LazyText {
  public:
+  // Implicit: the lambda is written in the call.
   template <std::invocable Make>
-  requires(!std::same_as<std::remove_cvref_t<Make>, LazyText>)
-      LazyText(Make&& make)  // implicit: the lambda is written in the call
-      : make_(static_cast<const void*>(&make)), call_([](const void* m) -> std::string {
-          return (*static_cast<const std::remove_reference_t<Make>*>(m))();
-        }) {}
+  requires(!std::same_as<Make, LazyText>)
+      // cppcheck-suppress noExplicitConstructor
+      LazyText(const Make& make)
+      : make_(static_cast<const void*>(&make)),
+        call_([](const void* m) -> std::string { return (*static_cast<const Make*>(m))(); }) {}
   std::string operator()() const { return call_(make_); }
 
  private:

@@ -79,11 +79,12 @@ constexpr std::size_t slipsAllowed(std::size_t size) {
 }
 
 // The bytes of each keyword, in the table's order.
-constexpr auto kKeywordSets = [] {
+constexpr std::array<std::uint32_t, std::size(kStatements)> keywordSets() {
   std::array<std::uint32_t, std::size(kStatements)> sets{};
   for (std::size_t i = 0; i < sets.size(); ++i) sets[i] = byteSet(kStatements[i].keyword);
   return sets;
-}();
+}
+constexpr auto kKeywordSets = keywordSets();
 
 // isNearMiss, with the bytes of both texts known.
 bool isNearMissOf(std::string_view word, std::uint32_t wordSet, std::string_view lowerCase,

@@ -45,6 +45,27 @@ std::string fileOfTheRun(platform::Disk& disk, const std::string& path, const Ru
   return {};
 }
 
+// Appends `path` (absolute) escaped, unless `leaveOut` leaves it out or it
+// cannot be written.
+bool appendNamed(std::string& out, const std::string& path, const NamePredicate& leaveOut) {
+  return !(leaveOut && leaveOut(path)) && appendEscapedPath(out, path);
+}
+
+// Appends a chunk file's two names escaped; false when it is left out. A
+// target with '%' would make the rule a pattern rule for make.
+bool appendTarget(std::string& outNamed, const std::string& named, std::string& outPath,
+                  const std::string& path, const NamePredicate& leaveOut) {
+  return named.find('%') == std::string::npos && appendNamed(outPath, path, leaveOut) &&
+         appendEscapedPath(outNamed, named);
+}
+
+// The rule with nothing after the colon that a prerequisite gets, so that
+// make goes on when it is missing. With '%' it would be a pattern rule,
+// which no name can spell for both tools: such a prerequisite gets none.
+std::string ruleOfItsOwn(const std::string& escaped, const std::string& path) {
+  return path.find('%') == std::string::npos ? escaped + ":\n" : std::string();
+}
+
 }  // namespace
 
 bool appendEscapedPath(std::string& out, std::string_view path) {
@@ -86,9 +107,6 @@ bool appendEscapedPath(std::string& out, std::string_view path) {
 // of the build step, takes a name it met as a prerequisite for no target,
 // while make gives those targets the same prerequisites.
 Depfile depfileOf(const RunFiles& files, const fs::path& base, const NamePredicate& leaveOut) {
-  const auto leftOutToo = [&leaveOut](const std::string& path) {
-    return leaveOut && leaveOut(path);
-  };
   Depfile depfile;
   std::vector<std::string>& leftOut = depfile.leftOut;
   std::string targets;
@@ -100,9 +118,7 @@ Depfile depfileOf(const RunFiles& files, const fs::path& base, const NamePredica
     const std::string path = absolutePath(output, base);
     std::string escapedNamed;
     std::string escapedPath;
-    // A target with '%' would make the rule a pattern rule for make.
-    if (output.find('%') != std::string::npos || leftOutToo(path) ||
-        !appendEscapedPath(escapedNamed, named) || !appendEscapedPath(escapedPath, path)) {
+    if (!appendTarget(escapedNamed, named, escapedPath, path, leaveOut)) {
       leftOut.push_back(output);
       continue;
     }
@@ -123,14 +139,12 @@ Depfile depfileOf(const RunFiles& files, const fs::path& base, const NamePredica
     // make the target depend on itself.
     if (targetPaths.contains(path) || !inputPaths.insert(path).second) return;
     std::string escaped;
-    if (leftOutToo(path) || !appendEscapedPath(escaped, path)) {
+    if (!appendNamed(escaped, path, leaveOut)) {
       leftOut.push_back(input);
       return;
     }
     prerequisites += " \\\n  " + escaped;
-    // With '%' the rule of its own would be a pattern rule, which no name
-    // can spell for both tools: such a source has none.
-    if (path.find('%') == std::string::npos) emptyRules += escaped + ":\n";
+    emptyRules += ruleOfItsOwn(escaped, path);
   };
   addPrerequisite(files.script().path);
   for (const RunFile& source : files.sources()) addPrerequisite(source.path);

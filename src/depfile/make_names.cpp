@@ -5,39 +5,41 @@
 
 namespace {
 
+// Whether the byte `c` is in the class written between '[' and ']' (the
+// brackets left out): ranges, '!' or '^' first to negate.
+bool inClass(std::string_view members, unsigned char c) {
+  const bool negated = !members.empty() && (members[0] == '!' || members[0] == '^');
+  if (negated) members.remove_prefix(1);
+  bool found = false;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const auto first = static_cast<unsigned char>(members[i]);
+    if (i + 2 < members.size() && members[i + 1] == '-') {
+      found = found || (c >= first && c <= static_cast<unsigned char>(members[i + 2]));
+      i += 2;
+    } else {
+      found = found || c == first;
+    }
+  }
+  return found != negated;
+}
+
 // Whether `name` matches the wildcard `pattern` as make's glob takes it,
-// for the patterns written here: '[...]' classes (ranges, '!' or '^' to
-// negate; one left open is a plain '['), every other byte plain. A '.' that
-// starts a name matches only a '.' written so.
+// for the patterns written here: '[...]' classes (one left open is a plain
+// '['), every other byte plain. A '.' that starts a name matches only a '.'
+// written so.
 bool wildcardMatches(std::string_view pattern, std::string_view name) {
   if (!name.empty() && name[0] == '.' && (pattern.empty() || pattern[0] != '.')) return false;
-  std::size_t p = 0;
   std::size_t n = 0;
-  while (p < pattern.size()) {
+  for (std::size_t p = 0; p < pattern.size(); ++n) {
     if (n == name.size()) return false;
+    const auto c = static_cast<unsigned char>(name[n]);
     const std::size_t close = pattern[p] == '[' ? pattern.find(']', p + 2) : std::string_view::npos;
     if (close == std::string_view::npos) {
-      if (pattern[p++] != name[n++]) return false;
-      continue;
+      if (static_cast<unsigned char>(pattern[p++]) != c) return false;
+    } else {
+      if (!inClass(pattern.substr(p + 1, close - p - 1), c)) return false;
+      p = close + 1;
     }
-    std::size_t i = p + 1;
-    const bool negated = pattern[i] == '!' || pattern[i] == '^';
-    if (negated) ++i;
-    bool inClass = false;
-    for (; i < close; ++i) {
-      const bool range = i + 2 < close && pattern[i + 1] == '-';
-      const auto c = static_cast<unsigned char>(name[n]);
-      if (range) {
-        inClass = inClass || (c >= static_cast<unsigned char>(pattern[i]) &&
-                              c <= static_cast<unsigned char>(pattern[i + 2]));
-        i += 2;
-      } else {
-        inClass = inClass || c == static_cast<unsigned char>(pattern[i]);
-      }
-    }
-    if (inClass == negated) return false;
-    p = close + 1;
-    ++n;
   }
   return n == name.size();
 }

@@ -23,6 +23,23 @@ bool isRooted(const char* path) {
   return platform::pathUnder("x", path) == platform::pathUnder("", path);
 }
 
+// `part` if `names` holds it, else the one name that matches it ignoring
+// letter case; none when there are several such names, or none.
+std::optional<std::string> spellingIn(const std::vector<std::string>& names,
+                                      const std::string& part) {
+  const std::string* match = nullptr;
+  std::size_t matches = 0;
+  for (const std::string& name : names) {
+    if (name == part) return part;
+    if (equalIgnoringAsciiCase(name, part)) {
+      match = &name;
+      ++matches;
+    }
+  }
+  if (matches != 1) return std::nullopt;
+  return *match;
+}
+
 }  // namespace
 
 std::optional<std::string> SourceHints::spellingOnDisk(const char* path) {
@@ -39,21 +56,10 @@ std::optional<std::string> SourceHints::spellingOnDisk(const char* path) {
       std::string error;
       const std::optional<std::vector<std::string>> names = disk_.namesInFolder(folder, error);
       if (!names) return std::nullopt;
-      bool exact = false;
-      const std::string* match = nullptr;
-      std::size_t matches = 0;
-      for (const std::string& name : *names) {
-        exact = exact || name == part;
-        if (equalIgnoringAsciiCase(name, part)) {
-          match = &name;
-          ++matches;
-        }
-      }
-      if (!exact) {
-        if (matches != 1) return std::nullopt;
-        part = *match;
-        changed = true;
-      }
+      std::optional<std::string> onDisk = spellingIn(*names, part);
+      if (!onDisk) return std::nullopt;
+      changed = changed || *onDisk != part;
+      part = std::move(*onDisk);
     }
     folder = platform::pathUnder(folder, part.c_str());
     spelt += part;

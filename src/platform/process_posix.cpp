@@ -69,7 +69,9 @@ void endForClosedOutput() {
   (void)::sigaddset(&pipe, SIGPIPE);
   (void)::sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
   (void)::raise(SIGPIPE);
-  ::_exit(128 + SIGPIPE);  // not reached
+  // Not reached, but where the signal could not end the process.
+  // cppcheck-suppress unreachableCode
+  ::_exit(128 + SIGPIPE);
 }
 
 void ignoreWriteSignals() {

@@ -41,6 +41,43 @@ const GameSource kLevel{"assets\\levels\\level1.dat", "assets/levels/level1.dat"
 const GameSource kLevel2{"assets\\levels\\level 2.dat", "assets/levels/level 2.dat", 2};
 const GameSource kGameSources[] = {kHero, kGlow, kJump, kTheme, kLevel, kLevel2};
 
+// The records of one kind in a group of the game script: the first ten
+// numbers, each with what its block holds and the source that it packs
+// (the path carries over to those whose block names none).
+struct GameRecords {
+  const char* kind;  // its keyword, and how the saved line names it
+  const char* properties;
+  const char* id;
+  const char* bodies[10];
+  const GameSource* sources[10];
+};
+
+constexpr const char* kFirstPicture =
+    " file \"assets\\sprites\\hero walk.bmp\" ; layertype addition ; opacity 0.75 ; colorkey "
+    "ff00ff ;";
+
+const GameRecords kGameKinds[] = {
+    {"picture",
+     "+148",
+     "sprite",
+     {kFirstPicture, "", "", "", "", " file assets\\sprites\\gl/* the glow */ow.bmp ; sysmem ;", "",
+      "", " LayerType light ; mask 00ff00 ; /* drawn lighter */", ""},
+     {&kHero, &kHero, &kHero, &kHero, &kHero, &kGlow, &kGlow, &kGlow, &kGlow, &kGlow}},
+    {"wave",
+     "+32",
+     "sound",
+     {" file assets\\sounds\\jump.wav ; volume 0.8 ; balance -0.25 ;", "", "", " loop ;", "", "",
+      " file \"assets\\music\\main theme.wav\" ; volume 0.5 ; loop ;", "", "", ""},
+     {&kJump, &kJump, &kJump, &kJump, &kJump, &kJump, &kTheme, &kTheme, &kTheme, &kTheme}},
+    {"data",
+     "",
+     "level",
+     {" file assets\\levels\\level1.dat ; /* the tile map */", "", "", "",
+      " file \"assets\\levels\\level 2.dat\" ;", "", "", "", "", ""},
+     {&kLevel, &kLevel, &kLevel, &kLevel, &kLevel2, &kLevel2, &kLevel2, &kLevel2, &kLevel2,
+      &kLevel2}},
+};
+
 // A correct script as an asset tool writes one for a game: 300 records in
 // groups of 10 pictures, 10 sounds and 10 data files. The first of each
 // group sets its kind's properties and the rest carry them over; paths
@@ -50,53 +87,18 @@ const GameSource kGameSources[] = {kHero, kGlow, kJump, kTheme, kLevel, kLevel2}
 MistakeCase cleanGameScript() {
   std::string script = "// The game's assets, as the asset tool writes them.\nchunk game.chk\n{\n";
   std::string out = "creating chunk file game.chk - \n";
-  // `keyword` as the script writes it; the saved line names the kind.
-  const auto record = [&](const char* keyword, const std::string& id, const std::string& body,
-                          const GameSource& source) {
-    script += std::string("    ") + keyword + " " + id + " {" + body + " }\n";
-    const std::string kind = keyword[0] == 'p' ? "picture" : keyword[0] == 'w' ? "wave" : "data";
-    const std::string properties = kind == "picture" ? "+148" : kind == "wave" ? "+32" : "";
-    out += id + " : " + kind + " " + source.scriptPath + " saved. " + std::to_string(source.size) +
-           properties + " bytes\n";
-  };
   for (int group = 0; group < 10; ++group) {
-    const std::string g = std::to_string(group);
-    script += "    // level " + g + "\n";
-    for (int i = 0; i < 10; ++i) {
-      const std::string id = "sprite_" + g + "_" + std::to_string(i);
-      if (i == 0) {
-        record("picture", id,
-               " file \"assets\\sprites\\hero walk.bmp\" ; layertype addition ; opacity 0.75 ; "
-               "colorkey ff00ff ;",
-               kHero);
-      } else if (i == 5) {
-        record("picture", id, " file assets\\sprites\\gl/* the glow */ow.bmp ; sysmem ;", kGlow);
-      } else if (i == 8) {
-        record("picture", id, " LayerType light ; mask 00ff00 ; /* drawn lighter */", kGlow);
-      } else {
-        record("picture", id, "", i < 5 ? kHero : kGlow);
-      }
-    }
-    for (int i = 0; i < 10; ++i) {
-      const std::string id = "sound_" + g + "_" + std::to_string(i);
-      if (i == 0) {
-        record("wave", id, " file assets\\sounds\\jump.wav ; volume 0.8 ; balance -0.25 ;", kJump);
-      } else if (i == 3) {
-        record("wave", id, " loop ;", kJump);
-      } else if (i == 6) {
-        record("wave", id, " file \"assets\\music\\main theme.wav\" ; volume 0.5 ; loop ;", kTheme);
-      } else {
-        record("wave", id, "", i < 6 ? kJump : kTheme);
-      }
-    }
-    for (int i = 0; i < 10; ++i) {
-      const std::string id = "level_" + g + "_" + std::to_string(i);
-      if (i == 0) {
-        record("data", id, " file assets\\levels\\level1.dat ; /* the tile map */", kLevel);
-      } else if (i == 4) {
-        record("DATA", id, " file \"assets\\levels\\level 2.dat\" ;", kLevel2);
-      } else {
-        record("data", id, "", i < 4 ? kLevel : kLevel2);
+    script += "    // level " + std::to_string(group) + "\n";
+    for (const GameRecords& kind : kGameKinds) {
+      for (std::size_t i = 0; i < 10; ++i) {
+        const std::string id =
+            std::string(kind.id) + "_" + std::to_string(group) + "_" + std::to_string(i);
+        // One data record of each group has its keyword in capitals.
+        const char* keyword = kind.kind[0] == 'd' && i == 4 ? "DATA" : kind.kind;
+        script += std::string("    ") + keyword + " " + id + " {" + kind.bodies[i] + " }\n";
+        const GameSource& source = *kind.sources[i];
+        out += id + " : " + kind.kind + " " + source.scriptPath + " saved. " +
+               std::to_string(source.size) + kind.properties + " bytes\n";
       }
     }
   }

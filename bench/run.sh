@@ -11,6 +11,9 @@
 #   syscalls the system calls a record of the small corpus costs, warm;
 #   script  a script of about 100 MiB with many statements, comments and
 #           quotes but few records, against wc -w of the same script;
+#   warnings a script of about 16 MiB that draws a warning every 46 bytes,
+#           run as usual (the first 20 printed, the rest counted), against
+#           chunkc --no-warnings;
 #   memory  chunkc's peak resident memory on the large corpus;
 #   load    the reader library (chunkfile::Archive) against PhysicsFS (a
 #           stored zip of the same files) and GResource (an uncompressed
@@ -245,6 +248,29 @@ rm -f unit block.chs
 medians "wc -w script.chs >/dev/null" "$chunkc script.chs >/dev/null" script.chk
 report script "wc -w" "$r" "$c" 1.00
 printf '        (script of %.1f MiB)\n' "$(awk -v s="$(stat -c %s script.chs)" 'BEGIN { print s / 1048576 }')"
+rm -f script.chs script.chk
+
+# --- warnings: a warning every 46 bytes, counted past the cap -----------------
+# Five mistakes a block: a layer type and a number that are not read whole, a
+# misspelt keyword, a glued ';' and a colour key with '#'; no record.
+cat >block.chs <<'EOF'
+// sprites of the second level, drawn with light added
+{ layertype additive ; opacity 0,5 ; colorkey ff00ff ; lop ;
+  file assets\sprites\hero.bmp; volume 0.8 ; /* compress */
+  /* the glow layer */ mask #00ff00 ; balance -0.25 ; }
+EOF
+repeats=$(((script_mib * 16 << 20) / 100 / $(stat -c %s block.chs)))
+{
+  echo "chunk warnings.chk"
+  awk -v n="$repeats" '{ b = b $0 "\n" } END { for (i = 0; i < n; i++) printf "%s", b }' block.chs
+  echo "}"
+} >warnings.chs
+rm -f block.chs
+medians "$chunkc --no-warnings warnings.chs >/dev/null" "$chunkc warnings.chs >/dev/null 2>&1" \
+  warnings.chk
+report warnings "--no-warnings" "$r" "$c" 1.50
+printf '        (%d warnings in %.1f MiB)\n' $((repeats * 5)) \
+  "$(awk -v s="$(stat -c %s warnings.chs)" 'BEGIN { print s / 1048576 }')"
 
 # --- load: the reader library against PhysicsFS and GResource ----------------
 # The same files in each system's pack: a chunk file that chunkc packs, a

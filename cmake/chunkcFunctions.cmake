@@ -1,14 +1,17 @@
 # chunkc_add_chunk_file(TARGET <name> SCRIPT <script> OUTPUT <chunk file>...
-#                       [SOURCE_DIR <dir>] [EXCLUDE_FROM_ALL])
+#                       [SOURCE_DIR <dir>] [OPTIONS <option>...] [EXCLUDE_FROM_ALL])
 #
 # Adds the target <name> that packs <script> with chunkc. The script's
 # source paths are taken relative to SOURCE_DIR (by default the script's
 # folder), its chunk file paths relative to the current binary folder, so
 # the source tree is left untouched. OUTPUT names every chunk file the
-# script creates (relative paths are in the binary folder too). chunkc
-# writes a depfile, so the chunk file is packed again exactly when the
-# script or one of the files it names changes (or a source it could not
-# find appears). WORKING_DIRECTORY is taken as SOURCE_DIR, as it once was.
+# script creates (relative paths are in the binary folder too); when the
+# script creates others (as chunkc --list-outputs says), the build stops
+# with both lists. OPTIONS go to chunkc as they are (--warnings-as-errors,
+# --jobs 8), after --quiet, which the function gives. chunkc writes a
+# depfile, so the chunk file is packed again exactly when the script or one
+# of the files it names changes (or a source it could not find appears).
+# WORKING_DIRECTORY is taken as SOURCE_DIR, as it once was.
 
 # The depfile names absolute paths; let CMake take them as they are.
 if(POLICY CMP0116)
@@ -17,7 +20,7 @@ endif()
 
 function(chunkc_add_chunk_file)
   cmake_parse_arguments(PARSE_ARGV 0 arg "EXCLUDE_FROM_ALL"
-                        "TARGET;SCRIPT;SOURCE_DIR;WORKING_DIRECTORY" "OUTPUT")
+                        "TARGET;SCRIPT;SOURCE_DIR;WORKING_DIRECTORY" "OUTPUT;OPTIONS")
   foreach(required TARGET SCRIPT OUTPUT)
     if(NOT arg_${required})
       message(FATAL_ERROR "chunkc_add_chunk_file: ${required} is required")
@@ -44,14 +47,20 @@ function(chunkc_add_chunk_file)
     list(APPEND outputs "${output}")
   endforeach()
   set(depfile "${CMAKE_CURRENT_BINARY_DIR}/${arg_TARGET}.chunk.d")
+  set(check "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chunkcCheckOutputs.cmake")
+  string(REPLACE ";" "$<SEMICOLON>" output_list "${outputs}")
 
   # An absolute --outdir: the depfile then names each chunk file by one
-  # absolute path, which CMake maps to the output it knows.
+  # absolute path, which CMake maps to the output it knows. The outputs are
+  # checked against the script first, on every pack.
   add_custom_command(
     OUTPUT ${outputs}
-    COMMAND chunkc::chunkc --depfile "${depfile}" --sourcedir "${sourcedir}" --outdir "${outdir}"
-            -- "${script}"
-    DEPENDS "${script}" chunkc::chunkc
+    COMMAND "${CMAKE_COMMAND}" "-DCHUNKC=$<TARGET_FILE:chunkc::chunkc>" "-DTARGET=${arg_TARGET}"
+            "-DSCRIPT=${script}" "-DSOURCE_DIR=${sourcedir}" "-DOUT_DIR=${outdir}"
+            "-DOUTPUTS=${output_list}" -P "${check}"
+    COMMAND chunkc::chunkc --quiet ${arg_OPTIONS} --depfile "${depfile}" --sourcedir "${sourcedir}"
+            --outdir "${outdir}" -- "${script}"
+    DEPENDS "${script}" chunkc::chunkc "${check}"
     DEPFILE "${depfile}"
     WORKING_DIRECTORY "${outdir}"
     COMMENT "Packing ${arg_SCRIPT} with chunkc"

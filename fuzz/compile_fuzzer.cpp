@@ -9,7 +9,9 @@
 //  - every record that a '}' ended was either saved (its "saved" line) or
 //    reported as an error at that '}';
 //  - every diagnostic is well-formed and counted: an error at the token
-//    being handled, a warning at that token or one before it.
+//    being handled, a warning at that token or one before it;
+//  - a script that starts with a UTF-16 byte order mark draws its one error
+//    and does nothing else.
 // Which '}' ends a record is worked out here from the tokens, independently
 // of the compiler: a record statement makes a record pending, `chunk` clears
 // it, and a '}' ends it; only a source that cannot be opened (the "unable to
@@ -439,6 +441,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   compileScript(compilation);  // closes the chunk file it leaves open
   limitFileSize(false);
 
+  // A script with a UTF-16 byte order mark is refused whole: one error at
+  // its start, and nothing else.
+  if (reader.startsWithUtf16Mark()) {
+    const std::string refused =
+        std::string(kScriptName) + ":1:1: error: the script is UTF-16; save it as UTF-8\n";
+    if (console.lines.size() != 1 || console.lines[0].text != refused)
+      fail("a UTF-16 script did more than draw its one error");
+    if (fchdir(setup().homeFd) != 0) fail("cannot leave the scratch folder");
+    return 0;
+  }
   checkDiagnostics(console.lines, diagnostics);
   const std::vector<std::string> chunkNames = checkRecordOutcomes(script, console.lines);
   std::set<fs::path> chunkFiles;

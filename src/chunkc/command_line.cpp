@@ -114,6 +114,7 @@ std::string joinArguments(int argc, const char* const* argv, int first) {
 struct OptionsGiven {
   bool jobs = false;
   bool watchDelay = false;
+  bool maxMessages = false;
   bool noWarnings = false;
   bool warningsAsErrors = false;
 };
@@ -134,6 +135,9 @@ bool takeOption(const char* option, int argc, const char* const* argv, int& i, O
   if (std::strcmp(option, "--watch-delay") == 0)
     return takeNumber(option, 0, kMaxWatchDelay, argc, argv, i, given.watchDelay, result.watchDelay,
                       error);
+  if (std::strcmp(option, "--max-messages") == 0)
+    return takeNumber(option, 0, kMostMaxMessages, argc, argv, i, given.maxMessages,
+                      run.maxMessages, error);
   if (std::strcmp(option, "--watch") == 0) {
     result.watch = true;
     return true;
@@ -152,6 +156,10 @@ bool takeOption(const char* option, int argc, const char* const* argv, int& i, O
       return false;
     }
     run.listing = option[7] == 'i' ? RunOptions::Listing::Inputs : RunOptions::Listing::Outputs;
+    return true;
+  }
+  if (std::strcmp(option, "--quiet") == 0) {
+    run.quiet = true;
     return true;
   }
   if (std::strcmp(option, "--no-warnings") == 0) {
@@ -235,10 +243,13 @@ const char* usageText() {
          "                    each keeps its last good bytes (always so with --watch)\n"
          "  --index           write an index beside each chunk file (NAME.idx), from\n"
          "                    which a game opens a large chunk file faster\n"
+         "  --quiet           print no 'creating chunk file' and 'saved' lines\n"
          "  --no-warnings     print no warnings\n"
          "  --warnings-as-errors\n"
          "                    print warnings as errors, which make the exit status 1\n"
          "                    (--no-warnings wins: then there are none)\n"
+         "  --max-messages N  print the first N errors and warnings, then one line\n"
+         "                    that counts the rest (0: all; default 20)\n"
          "  --                end of the options\n"
          "\n"
          "Messages go to standard output, errors and warnings (likely mistakes in\n"

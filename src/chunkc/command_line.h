@@ -39,9 +39,9 @@ struct CommandLine {
 // Arguments already split (argv without the program name). Options are only
 // recognised at the start: --help, --version, --depfile FILE, --sourcedir
 // DIR, --outdir DIR, --jobs N, --list-inputs, --list-outputs, --watch,
-// --watch-delay MS, --no-warnings,
-// --warnings-as-errors (which --no-warnings overrides) and -- (the end of
-// the options); any other leading argument that starts with "--" is a usage
+// --watch-delay MS, --quiet, --no-warnings,
+// --warnings-as-errors (which --no-warnings overrides), --max-messages N
+// and -- (the end of the options); any other leading argument that starts with "--" is a usage
 // error. The script path is the rest of the arguments joined with
 // single spaces, so `chunkc a b` reads "a b".
 CommandLine parseCommandLine(int argc, const char* const* argv);

@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
     platform::FolderWatch folders;
     return watchAndRebuild(commandLine, disk, folders, console);
   }
-  Diagnostics diagnostics(console, commandLine.run.scriptPath, commandLine.run.warnings);
+  Diagnostics diagnostics(console, commandLine.run.scriptPath, commandLine.run.warnings,
+                          commandLine.run.maxMessages);
   (void)runOnce(commandLine.run, disk, console, diagnostics);
+  diagnostics.reportHidden();
   return finishStandardOutput(console, "chunkc", exitStatusOf(diagnostics));
 }

@@ -6,6 +6,7 @@
 #include "compiler/compiler.h"
 #include "compiler/quote.h"
 #include "depfile/depfile.h"
+#include "depfile/make_names.h"
 #include "output/chunk_file_output.h"
 #include "output/listing_output.h"
 #include "read_ahead/read_ahead.h"
@@ -37,10 +38,9 @@ void writeDepfileOf(platform::Disk& disk, const std::string& depfilePath, const 
     return;
   }
   for (const std::string& path : *leftOut) {
-    diagnostics.warning(quote(path) +
-                        " is left out of the depfile, which was written without it: " +
-                        "make and ninja cannot read a name with a TAB, a line break or any of " +
-                        "* ? [ ] % alike");
+    diagnostics.warning(
+        quote(path) +
+        " is left out of the depfile, which was written without it: " + whyLeftOut(path));
   }
 }
 
@@ -71,7 +71,8 @@ RunOutcome runOnce(const RunOptions& options, platform::Disk& disk, Console& con
     ScriptReader reader(std::move(text->bytes), text->size);
     ChunkFileOutput output(
         disk, console, diagnostics, files,
-        {options.sourceDir, options.outDir, options.keepOnError, options.writeIndex});
+        {options.sourceDir, options.outDir, options.keepOnError, options.writeIndex,
+         options.quiet});
     {
       ReadAhead readAhead(reader, options.jobs - 1, disk, output, options.sourceDir);
       compile(reader, readAhead, diagnostics);

@@ -9,6 +9,10 @@
 // docs/performance.md for the measurements behind it.
 inline constexpr unsigned kDefaultJobs = 4;
 inline constexpr unsigned kMaxJobs = 64;
+// Errors and warnings printed when --max-messages is not given: a screen's
+// worth, as compilers cap theirs; the rest are counted in one line.
+inline constexpr unsigned kDefaultMaxMessages = 20;
+inline constexpr unsigned kMostMaxMessages = 1000000;
 
 struct RunOptions {
   // Instead of packing, print the paths a run would open or create.
@@ -23,6 +27,9 @@ struct RunOptions {
   Listing listing = Listing::None;
   unsigned jobs = kDefaultJobs;  // threads that read sources
   WarningMode warnings = WarningMode::Show;
+  unsigned maxMessages = kDefaultMaxMessages;  // 0: no cap
+  // No "creating chunk file" and "saved" lines on standard output.
+  bool quiet = false;
   // A run that reports any error replaces no chunk file: every target keeps
   // its last good bytes (--keep-on-error, and always for --watch).
   bool keepOnError = false;

@@ -59,7 +59,7 @@ int watchAndRebuild(const CommandLine& commandLine, platform::Disk& disk,
   for (std::size_t runs = 1;; ++runs) {
     const std::int64_t startStamp = platform::stampClockNow();
     const auto start = std::chrono::steady_clock::now();
-    Diagnostics diagnostics(console, options.scriptPath, options.warnings);
+    Diagnostics diagnostics(console, options.scriptPath, options.warnings, options.maxMessages);
     const RunOutcome run = runOnce(options, disk, console, diagnostics);
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
 
@@ -70,6 +70,7 @@ int watchAndRebuild(const CommandLine& commandLine, platform::Disk& disk,
         diagnostics.warning(problem + "; looking at the files once a second instead");
     }
     lastProblem = problem;
+    diagnostics.reportHidden();
     console.err(summary(run, diagnostics, took.count(), watched.size()));
     if (maxRuns != 0 && runs == maxRuns) return exitStatusOf(diagnostics);
 

@@ -9,6 +9,7 @@
 #include "compiler/quote.h"
 #include "compiler/statement_table.h"
 #include "compiler/statements.h"
+#include "compiler/utf16_check.h"
 
 namespace {
 
@@ -16,37 +17,50 @@ constexpr std::size_t kNoOffset = ScriptReader::kNoOffset;
 
 // Reports what the reader noted of the token last read: an error for one
 // that had to be cut, a warning for a glued byte it lost or for the line
-// break between two words that a "//" comment took. After a word that a '/'
-// cut, the next token is most likely the rest of the path: it gets no
-// warning for being no keyword.
+// break between two words that a "//" comment took (a '/' it lost is the
+// path's, see slash_paths.h). After a word that a '/' cut, the next token
+// is most likely the rest of the path: it gets no warning for being no
+// keyword.
 void reportTokenNotes(Compilation& c) {
   const ScriptReader& r = c.reader;
   if (r.tokenWasCut()) {
-    c.errorHere("token longer than " + std::to_string(ScriptReader::kMaxTokenSize) +
-                " bytes; cut to its first " + std::to_string(ScriptReader::kMaxTokenSize));
+    c.errorHere([] {
+      return "token longer than " + std::to_string(ScriptReader::kMaxTokenSize) +
+             " bytes; cut to its first " + std::to_string(ScriptReader::kMaxTokenSize);
+    });
   }
   if (!c.wantsWarnings()) return;
   if (r.joinedAcrossLine()) {
-    c.warnHere("a '//' comment right after a word takes the line break with it, so " +
-               quote(r.token()) + " goes on in the next line; put a blank before '//'");
+    c.warnHere([&] {
+      return "a '//' comment right after a word takes the line break with it, so " +
+             quote(r.token()) + " goes on in the next line; put a blank before '//'";
+    });
   }
   const char dropped = r.droppedByte();
   if (dropped == '/') {
-    c.warnHere("'/' ends the word " + quote(r.token()) +
-               " and is dropped; paths use '\\' between folders");
     c.quietToken = c.tokensRead + 1;
   } else if (dropped != 0) {
-    c.warnHere(quote(std::string_view(&dropped, 1)) + " glued to " + quote(r.token()) +
-               " is dropped; put a blank before it");
+    c.warnHere([&] {
+      return quote(std::string_view(&dropped, 1)) + " glued to " + quote(r.token()) +
+             " is dropped; put a blank before it";
+    });
   }
 }
 
-// The next token, with what the reader noted of it reported.
-const char* nextToken(Compilation& c) {
+// What the reader noted of the token last read, and whether it goes on a
+// path written with '/'.
+void noteToken(Compilation& c) {
+  if (c.wantsWarnings() && notePathWord(c)) c.splitOffToken = c.tokensRead;
+  reportTokenNotes(c);
+}
+
+// The next token, with what the reader noted of it reported (a word after
+// a path written with '/' always has a note).
+inline const char* nextToken(Compilation& c) {
   const char* token = c.reader.nextToken();
   if (token == nullptr) return nullptr;
   ++c.tokensRead;
-  if (c.reader.tokenHasNotes()) reportTokenNotes(c);
+  if (c.reader.tokenHasNotes()) noteToken(c);
   return token;
 }
 
@@ -54,15 +68,22 @@ const char* nextToken(Compilation& c) {
 // the rest of a path or the argument of a misspelt keyword, or was cut (it
 // has had its error).
 void warnAboutNoStatement(Compilation& c) {
-  if (!c.wantsWarnings() || c.tokensRead == c.quietToken || c.reader.tokenWasCut()) return;
+  if (!c.wantsWarnings()) return;
   const std::string_view word = c.reader.token();
-  const Statement* guess = nearMissStatement(word);
-  if (guess == nullptr) {
-    c.warnHere(quote(word) + " is no statement and is skipped");
+  if (c.tokensRead == c.quietToken || c.tokensRead == c.splitOffToken || c.reader.tokenWasCut()) {
+    noteSkippedWord(c, word, nullptr);
     return;
   }
-  c.warnHere(quote(word) + " is no statement and is skipped; did you mean " +
-             quote(guess->keyword) + "?");
+  const Statement* guess = nearMissStatement(word);
+  noteSkippedWord(c, word, guess);
+  if (guess == nullptr) {
+    c.warnHere([&] { return quote(word) + " is no statement and is skipped"; });
+    return;
+  }
+  c.warnHere([&] {
+    return quote(word) + " is no statement and is skipped; did you mean " + quote(guess->keyword) +
+           "?";
+  });
   // The argument it seems to take most likely comes next.
   if (guess->takesArgument) c.quietToken = c.tokensRead + 1;
 }
@@ -71,12 +92,14 @@ void warnAboutNoStatement(Compilation& c) {
 // statement whose argument the script ended before, if any.
 void warnAboutTheEnd(Compilation& c, const Statement* withoutArgument) {
   if (!c.wantsWarnings()) return;
+  finishSlashPath(c);
   const ScriptReader::TextEnd& end = c.reader.textEnd();
   if (end.nulByte != kNoOffset) {
     c.diagnostics.warningAt(
         end.nulByte,
         "a NUL byte ends the script here and the rest is not read; a script is 8-bit "
         "text, not UTF-16");
+    warnIfUtf16Script(c, end.nulByte);
   } else if (end.openComment != kNoOffset || end.droppedToken != kNoOffset) {
     // Whatever the end cut off started before a comment left open.
     if (end.openQuote != kNoOffset) {
@@ -96,8 +119,9 @@ void warnAboutTheEnd(Compilation& c, const Statement* withoutArgument) {
           "is comment");
     }
   } else if (withoutArgument != nullptr) {
-    c.warnAtStatement(quote(withoutArgument->keyword) +
-                      " takes an argument, but the script ends after it");
+    c.warnAtStatement([&] {
+      return quote(withoutArgument->keyword) + " takes an argument, but the script ends after it";
+    });
   }
   if (c.recordOpen()) {
     c.diagnostics.warningAt(c.pendingOffset, "record " + quote(c.state.id.data()) +
@@ -112,8 +136,14 @@ void run(Compilation& c, const Statement& statement, std::string_view arg) {
     case StatementRole::ChunkFile: chunkStatement(c, arg); break;
     case StatementRole::RecordStart: recordStatement(c, statement.kind, arg); break;
     case StatementRole::SourcePath: fileStatement(c, arg); break;
-    case StatementRole::RecordEnd: closeBraceStatement(c); break;
+    case StatementRole::RecordEnd:
+      closeBraceStatement(c);
+      if (c.wantsWarnings()) closeBrace(c);
+      break;
     case StatementRole::Property: statement.setProperty(c, arg); break;
+    case StatementRole::BlockStart:
+      if (c.wantsWarnings()) openBrace(c);
+      break;
     case StatementRole::NoOp: break;
   }
 }
@@ -123,6 +153,7 @@ void run(Compilation& c, const Statement& statement, std::string_view arg) {
 void compileScript(Compilation& c) {
   const ScriptReader& reader = c.reader;
   c.diagnostics.readScript(reader);
+  if (refuseUtf16Script(c)) return;
   const Statement* withoutArgument = nullptr;
   while (nextToken(c) != nullptr) {
     const Statement* statement = findStatement(reader.token());

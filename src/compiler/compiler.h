@@ -9,10 +9,14 @@
 #include <string_view>
 
 #include "chunkfile/format.h"
+#include "compiler/carried_properties.h"
+#include "compiler/chunk_blocks.h"
 #include "compiler/diagnostics.h"
+#include "compiler/duplicate_ids.h"
 #include "compiler/property_block.h"
 #include "compiler/record_sink.h"
 #include "compiler/run_files.h"
+#include "compiler/slash_paths.h"
 #include "script/script_reader.h"
 
 using chunkfile::RecordKind;
@@ -56,9 +60,16 @@ struct Compilation {
   // Where the statement being run stands in the script (its keyword).
   std::size_t statementOffset = ScriptReader::kNoOffset;
   // Tokens read so far, and the number of one that gets no warning for being
-  // no keyword (0 for none), as it most likely belongs to the token before.
+  // no keyword (0 for none), as it most likely belongs to the token before;
+  // and the number of the last word split off a path by a '/', which gets
+  // none either.
   std::size_t tokensRead = 0;
   std::size_t quietToken = 0;
+  std::size_t splitOffToken = 0;
+  SlashPath slashPath;
+  ChunkBlock chunkBlock;
+  CarriedProperties carried;
+  ChunkIds chunkIds;
   // The pending record as warnings see it: where this script started it
   // (kNoOffset for none), and whether a '}' already tried to write it and
   // said why it could not (then nothing more is said about it).
@@ -74,14 +85,22 @@ struct Compilation {
     return state.pending && pendingOffset != ScriptReader::kNoOffset && !pendingTried;
   }
 
+  // Notes that the statement being run wrote bytes of the property image
+  // that the other kind of record reads.
+  void noteSharedWrite(SharedWrite write) {
+    carried.note(write, state.props, statementOffset,
+                 recordOpen() ? pendingOffset : ScriptReader::kNoOffset);
+  }
+
   // Reports an error at the token last read (the statement's argument, or
   // the statement itself when it takes none); past the last token, without
   // a position.
-  void errorHere(std::string_view text) { diagnostics.errorAt(reader.tokenOffset(), text); }
-  // Warns at the token last read.
-  void warnHere(std::string_view text) { diagnostics.warningAt(reader.tokenOffset(), text); }
+  void errorHere(LazyText text) { diagnostics.errorAt(reader.tokenOffset(), text); }
+  // Warns at the token last read; the text is made only when the warning
+  // is printed (see Diagnostics::warningAt).
+  void warnHere(LazyText text) { diagnostics.warningAt(reader.tokenOffset(), text); }
   // Warns at the statement's keyword.
-  void warnAtStatement(std::string_view text) { diagnostics.warningAt(statementOffset, text); }
+  void warnAtStatement(LazyText text) { diagnostics.warningAt(statementOffset, text); }
 };
 
 // Runs every statement of the script that `c.reader` reads, then closes what

@@ -1,5 +1,7 @@
 #include "compiler/diagnostics.h"
 
+#include "console/counted.h"
+
 namespace {
 
 // Appends `text` so that it stays on one line: names from the script may
@@ -37,12 +39,31 @@ SourcePosition Diagnostics::positionOf(std::size_t offset) const {
   return script_ == nullptr ? SourcePosition{} : script_->positionAt(offset);
 }
 
+std::string Diagnostics::placeOf(std::size_t offset) const {
+  const SourcePosition where = positionOf(offset);
+  return std::to_string(where.line) + ":" + std::to_string(where.column);
+}
+
 void Diagnostics::error(std::string_view text) {
-  reportError(lineFor({}, "error", text));
+  errorAt(ScriptReader::kNoOffset, text);
 }
 
 void Diagnostics::errorAt(std::size_t offset, std::string_view text) {
-  reportError(lineFor(positionOf(offset), "error", text));
+  // The first error is kept past the cap too: a run that keeps its chunk
+  // files names it in its note.
+  if (full() && errorCount_ != 0) {
+    hideError();
+    return;
+  }
+  const std::string line = lineFor(positionOf(offset), "error", text);
+  if (errorCount_ == 0) firstError_ = line.substr(0, line.size() - 1);
+  if (full()) {
+    hideError();
+    return;
+  }
+  ++errorCount_;
+  ++shown_;
+  console_.err(line);
 }
 
 void Diagnostics::warning(std::string_view text) {
@@ -51,21 +72,63 @@ void Diagnostics::warning(std::string_view text) {
 
 void Diagnostics::warningAt(std::size_t offset, std::string_view text) {
   if (warnings_ == WarningMode::Hide) return;
-  ++warningCount_;
   if (warnings_ == WarningMode::AsErrors) {
+    ++warningCount_;
     errorAt(offset, text);
+  } else if (full()) {
+    hideWarning();
   } else {
+    ++warningCount_;
+    ++shown_;
     console_.err(lineFor(positionOf(offset), "warning", text));
   }
+}
+
+void Diagnostics::warningAt(std::size_t offset, LazyText text) {
+  if (warnings_ == WarningMode::Hide) return;
+  const bool firstError = warnings_ == WarningMode::AsErrors && errorCount_ == 0;
+  if (full() && !firstError) {
+    hideWarning();
+    return;
+  }
+  warningAt(offset, std::string_view(text()));
+}
+
+void Diagnostics::errorAt(std::size_t offset, LazyText text) {
+  if (full() && errorCount_ != 0) {
+    hideError();
+    return;
+  }
+  errorAt(offset, std::string_view(text()));
 }
 
 void Diagnostics::note(std::string_view text) {
   console_.err(lineFor({}, "note", text));
 }
 
-void Diagnostics::reportError(const std::string& line) {
-  if (errorCount_++ == 0) firstError_ = line.substr(0, line.size() - 1);
-  console_.err(line);
+void Diagnostics::hideError() {
+  ++errorCount_;
+  ++hiddenErrors_;
+}
+
+void Diagnostics::hideWarning() {
+  ++warningCount_;
+  if (warnings_ == WarningMode::AsErrors) {
+    hideError();
+  } else {
+    ++hiddenWarnings_;
+  }
+}
+
+void Diagnostics::reportHidden() {
+  if (hiddenErrors_ == 0 && hiddenWarnings_ == 0) return;
+  std::string text;
+  if (hiddenErrors_ != 0) text = counted(hiddenErrors_, "more error", "more errors");
+  if (hiddenErrors_ != 0 && hiddenWarnings_ != 0) text += " and ";
+  if (hiddenWarnings_ != 0) text += counted(hiddenWarnings_, "more warning", "more warnings");
+  note(text + " not shown (--max-messages 0 shows all)");
+  hiddenErrors_ = 0;
+  hiddenWarnings_ = 0;
 }
 
 std::string Diagnostics::lineFor(SourcePosition where, std::string_view severity,

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "chunkfile/format.h"
 
@@ -34,6 +35,13 @@ class PropertyBlock {
   void setF64(double v) {
     static_assert(Offset + 8 <= kSize);
     chunkfile::storeF64(bytes_.data() + Offset, v);
+  }
+
+  // Copies the `Size` bytes at `Offset` from `other`.
+  template <std::size_t Offset, std::size_t Size>
+  void copyFrom(const PropertyBlock& other) {
+    static_assert(Offset + Size <= kSize);
+    std::memcpy(bytes_.data() + Offset, other.bytes_.data() + Offset, Size);
   }
 
   void addFlags(std::uint32_t bits) {

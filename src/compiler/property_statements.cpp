@@ -44,16 +44,21 @@ constexpr Property kLoop{"loop", RecordKind::Wave,
 void checkRecordKind(Compilation& c, const Property& property) {
   if (!c.recordOpen() || !c.wantsWarnings()) return;
   const RecordKind kind = *c.state.pending;
-  const std::string record =
-      std::string(chunkfile::kindName(kind)) + " " + quote(c.state.id.data());
+  const auto record = [&] {
+    return std::string(chunkfile::kindName(kind)) + " " + quote(c.state.id.data());
+  };
   if (kind == RecordKind::Data) {
-    c.warnAtStatement(std::string(property.name) + " in " + record +
-                      ": data records carry no properties; the value only carries over to the "
-                      "records after it");
+    c.warnAtStatement([&] {
+      return std::string(property.name) + " in " + record() +
+             ": data records carry no properties; the value only carries over to the records "
+             "after it";
+    });
   } else if (property.owner && *property.owner != kind) {
-    c.warnAtStatement(std::string(property.name) + " is a " +
-                      std::string(chunkfile::kindName(*property.owner)) + " property: in " +
-                      record + " it overwrites " + std::string(property.overwrites));
+    c.warnAtStatement([&] {
+      return std::string(property.name) + " is a " +
+             std::string(chunkfile::kindName(*property.owner)) + " property: in " + record() +
+             " it overwrites " + std::string(property.overwrites);
+    });
   }
 }
 
@@ -63,32 +68,40 @@ template <typename T>
 void warnAboutNumber(Compilation& c, std::string_view arg, bool read, const NumberNotes& notes,
                      const Property& property, T stored) {
   constexpr bool kHex = std::is_same_v<T, std::uint32_t>;
-  const std::string field(property.name);
+  const std::string_view field = property.name;
   if (!read) {
-    std::string text = quote(arg) + (kHex ? " is no hexadecimal number" : " is no number") +
-                       ": the " + field + " keeps its value";
-    if (arg.starts_with('#')) text += "; write it without '#'";
-    c.warnHere(text);
+    c.warnHere([&] {
+      std::string text = quote(arg) + (kHex ? " is no hexadecimal number" : " is no number") +
+                         ": the " + std::string(field) + " keeps its value";
+      if (arg.starts_with('#')) text += "; write it without '#'";
+      return text;
+    });
     return;
   }
   if (notes.textAfter) {
-    std::string text = "only " + quote(notes.number) + " of " + quote(arg) + " is read as the " +
-                       field + ": the rest is ignored";
-    const auto after =
-        static_cast<std::size_t>(notes.number.data() - arg.data()) + notes.number.size();
-    if (after < arg.size() && arg[after] == ',') text += "; decimals take a '.'";
-    c.warnHere(text);
+    c.warnHere([&] {
+      std::string text = "only " + quote(notes.number) + " of " + quote(arg) + " is read as the " +
+                         std::string(field) + ": the rest is ignored";
+      const auto after =
+          static_cast<std::size_t>(notes.number.data() - arg.data()) + notes.number.size();
+      if (after < arg.size() && arg[after] == ',') text += "; decimals take a '.'";
+      return text;
+    });
   }
   if (!notes.outOfRange) return;
   if constexpr (kHex) {
-    char lowest[9];
-    (void)std::snprintf(lowest, sizeof lowest, "%08x", static_cast<unsigned>(stored));
-    c.warnHere(quote(notes.number) + " has more than 32 bits: the " + field +
-               " keeps the lowest 32, " + lowest);
+    c.warnHere([&] {
+      char lowest[9];
+      (void)std::snprintf(lowest, sizeof lowest, "%08x", static_cast<unsigned>(stored));
+      return quote(notes.number) + " has more than 32 bits: the " + std::string(field) +
+             " keeps the lowest 32, " + lowest;
+    });
   } else {
-    const char* instead = stored == 0 ? "zero" : stored < 0 ? "-infinity" : "infinity";
-    c.warnHere(quote(notes.number) + " is out of range for the " + field + ": stored as " +
-               instead);
+    c.warnHere([&] {
+      const char* instead = stored == 0 ? "zero" : stored < 0 ? "-infinity" : "infinity";
+      return quote(notes.number) + " is out of range for the " + std::string(field) +
+             ": stored as " + instead;
+    });
   }
 }
 
@@ -114,16 +127,18 @@ void layerTypeStatement(Compilation& c, std::string_view arg) {
   }
   c.state.props.addFlags(chunkfile::PROP_LAYERTYPE);
   if (known || !c.wantsWarnings()) return;
-  std::string text = quote(arg) +
-                     " is no layer type (normal, light, dark or addition): the layer type "
-                     "keeps its value, but its flag is set";
-  for (const chunkfile::LayerTypeName& type : chunkfile::kLayerTypeNames) {
-    if (isNearMiss(arg, type.name)) {
-      text += "; did you mean " + quote(type.name) + "?";
-      break;
+  c.warnHere([&] {
+    std::string text = quote(arg) +
+                       " is no layer type (normal, light, dark or addition): the layer type "
+                       "keeps its value, but its flag is set";
+    for (const chunkfile::LayerTypeName& type : chunkfile::kLayerTypeNames) {
+      if (isNearMiss(arg, type.name)) {
+        text += "; did you mean " + quote(type.name) + "?";
+        break;
+      }
     }
-  }
-  c.warnHere(text);
+    return text;
+  });
 }
 
 // A text with no number leaves the field as it is; flags are set anyway.
@@ -132,7 +147,10 @@ void opacityStatement(Compilation& c, std::string_view arg) {
   float opacity = 0;
   NumberNotes notes;
   const bool read = readDecimal(arg, opacity, notes);
-  if (read) c.state.props.setF32<prop::kOpacity>(opacity);
+  if (read) {
+    c.state.props.setF32<prop::kOpacity>(opacity);
+    if (c.wantsWarnings()) c.noteSharedWrite(SharedWrite::Opacity);
+  }
   c.state.props.addFlags(chunkfile::PROP_OPACITY);
   checkNumber(c, arg, read, notes, kOpacity, opacity);
 }
@@ -142,7 +160,10 @@ void colorKeyStatement(Compilation& c, std::string_view arg) {
   std::uint32_t key = 0;
   NumberNotes notes;
   const bool read = readHex32(arg, key, notes);
-  if (read) c.state.props.setU32<prop::kColorKey>(key);
+  if (read) {
+    c.state.props.setU32<prop::kColorKey>(key);
+    if (c.wantsWarnings()) c.noteSharedWrite(SharedWrite::ColorKey);
+  }
   c.state.props.addFlags(chunkfile::PROP_COLORKEY);
   checkNumber(c, arg, read, notes, kColorKey, key);
 }
@@ -150,6 +171,7 @@ void colorKeyStatement(Compilation& c, std::string_view arg) {
 void sysMemStatement(Compilation& c, std::string_view /*arg*/) {
   checkRecordKind(c, kSysMem);
   c.state.props.setU32<prop::kSysMem>(1);
+  if (c.wantsWarnings()) c.noteSharedWrite(SharedWrite::SysMem);
 }
 
 void volumeStatement(Compilation& c, std::string_view arg) {
@@ -157,7 +179,10 @@ void volumeStatement(Compilation& c, std::string_view arg) {
   double volume = 0;
   NumberNotes notes;
   const bool read = readDecimal(arg, volume, notes);
-  if (read) c.state.props.setF64<prop::kVolume>(volume);
+  if (read) {
+    c.state.props.setF64<prop::kVolume>(volume);
+    if (c.wantsWarnings()) c.noteSharedWrite(SharedWrite::Volume);
+  }
   checkNumber(c, arg, read, notes, kVolume, volume);
 }
 
@@ -166,7 +191,10 @@ void balanceStatement(Compilation& c, std::string_view arg) {
   double balance = 0;
   NumberNotes notes;
   const bool read = readDecimal(arg, balance, notes);
-  if (read) c.state.props.setF64<prop::kBalance>(balance);
+  if (read) {
+    c.state.props.setF64<prop::kBalance>(balance);
+    if (c.wantsWarnings()) c.noteSharedWrite(SharedWrite::Balance);
+  }
   checkNumber(c, arg, read, notes, kBalance, balance);
 }
 

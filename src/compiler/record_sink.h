@@ -17,6 +17,7 @@ struct EndedRecord {
   bool pathWasCut;                  // the path was cut: it names another file, never opened
   const unsigned char* properties;  // the property image
   std::size_t at;                   // where the '}' stands in the script
+  bool retried = false;             // an earlier '}' tried it, and it stayed pending
 };
 
 class RecordSink {

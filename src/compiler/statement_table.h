@@ -16,7 +16,8 @@ enum class StatementRole {
   SourcePath,   // file PATH: the source of this and later records
   RecordEnd,    // '}': ends the pending record, or closes the chunk file
   Property,     // writes into the property image
-  NoOp,         // '{' and ';'
+  BlockStart,   // '{': nothing (the warnings count it)
+  NoOp,         // ';'
 };
 
 struct Statement {

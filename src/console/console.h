@@ -14,7 +14,9 @@ class Console {
   virtual void err(std::string_view text) = 0;
 };
 
-// The process's standard output and standard error.
+// The process's standard output and standard error. When the reader of
+// standard output has gone (a closed pipe), the program ends at once and
+// quietly (see platform::endForClosedOutput).
 class StandardConsole final : public Console {
  public:
   void out(std::string_view text) override;
@@ -23,5 +25,6 @@ class StandardConsole final : public Console {
 
 // The exit status once standard output is flushed: `status`, or 1 with
 // "PROGRAM: error: cannot write standard output" when any write to it failed,
-// at the end or earlier (the stream keeps its error flag).
+// at the end or earlier (the stream keeps its error flag); a closed pipe
+// ends the program quietly instead.
 int finishStandardOutput(Console& console, std::string_view program, int status);

@@ -1,5 +1,7 @@
 #include "depfile/depfile.h"
 
+#include "depfile/make_names.h"
+
 #include <algorithm>
 #include <system_error>
 #include <unordered_set>
@@ -57,12 +59,34 @@ std::string fileOfTheRun(platform::Disk& disk, const std::string& path, const Ru
   return {};
 }
 
+// Appends `path` (absolute) escaped, unless `leaveOut` leaves it out or it
+// cannot be written.
+bool appendNamed(std::string& out, const std::string& path, const NamePredicate& leaveOut) {
+  return !(leaveOut && leaveOut(path)) && appendEscapedPath(out, path);
+}
+
+// Appends an output's two names escaped; false when it is left out. A
+// target with '%' would make the rule a pattern rule for make.
+bool appendTarget(std::string& outNamed, const std::string& named, std::string& outPath,
+                  const std::string& path, const NamePredicate& leaveOut) {
+  return named.find('%') == std::string::npos && appendNamed(outPath, path, leaveOut) &&
+         appendEscapedPath(outNamed, named);
+}
+
+// The rule with nothing after the colon that a prerequisite gets, so that
+// make goes on when it is missing. With '%' it would be a pattern rule,
+// which no name can spell for both tools: such a prerequisite gets none.
+std::string ruleOfItsOwn(const std::string& escaped, const std::string& path) {
+  return path.find('%') == std::string::npos ? escaped + ":\n" : std::string();
+}
+
 }  // namespace
 
 bool appendEscapedPath(std::string& out, std::string_view path) {
-  // make takes these as wildcards or patterns, ninja splits names at them or
-  // keeps a backslash before them: no spelling reads the same in both.
-  if (path.find_first_of("\t\r\n*?[]%") != std::string_view::npos) return false;
+  // ninja ends a name at these, or keeps a backslash before them: no
+  // spelling reads the same in both. '[', ']' and '%' are written as they
+  // are (see make_names.h).
+  if (path.find_first_of("\t\r\n*?") != std::string_view::npos) return false;
   std::size_t backslashes = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {
     const char c = path[i];
@@ -104,7 +128,8 @@ struct Targets {
   std::unordered_set<std::string> paths;
 };
 
-Targets targetsOf(const RunFiles& files, const fs::path& base, std::vector<std::string>& leftOut) {
+Targets targetsOf(const RunFiles& files, const fs::path& base, const NamePredicate& leaveOut,
+                  std::vector<std::string>& leftOut) {
   Targets targets;
   std::size_t chunkFiles = 0;  // of those named
   const auto add = [&](const RunFile& file, bool chunkFile) {
@@ -112,7 +137,7 @@ Targets targetsOf(const RunFiles& files, const fs::path& base, std::vector<std::
     const std::string path = absolutePath(file.path, base);
     std::string escapedNamed;
     std::string escapedPath;
-    if (!appendEscapedPath(escapedNamed, named) || !appendEscapedPath(escapedPath, path)) {
+    if (!appendTarget(escapedNamed, named, escapedPath, path, leaveOut)) {
       leftOut.push_back(file.path);
       return;
     }
@@ -139,10 +164,10 @@ Targets targetsOf(const RunFiles& files, const fs::path& base, std::vector<std::
 // others, the one written last newer than the first, and both tools would
 // build again every time: they are named as the run named them alone (an
 // absolute --outdir names them absolutely).
-Depfile depfileOf(const RunFiles& files, const fs::path& base) {
+Depfile depfileOf(const RunFiles& files, const fs::path& base, const NamePredicate& leaveOut) {
   Depfile depfile;
   std::vector<std::string>& leftOut = depfile.leftOut;
-  const Targets named = targetsOf(files, base, leftOut);
+  const Targets named = targetsOf(files, base, leaveOut, leftOut);
   const std::string& targets = named.text;
   const std::string& absolute = named.absolute;
   const std::unordered_set<std::string>& targetPaths = named.paths;
@@ -158,12 +183,12 @@ Depfile depfileOf(const RunFiles& files, const fs::path& base) {
     // make the target depend on itself.
     if (targetPaths.contains(path) || !inputPaths.insert(path).second) return;
     std::string escaped;
-    if (!appendEscapedPath(escaped, path)) {
+    if (!appendNamed(escaped, path, leaveOut)) {
       leftOut.push_back(input);
       return;
     }
     prerequisites += " \\\n  " + escaped;
-    emptyRules += escaped + ":\n";
+    emptyRules += ruleOfItsOwn(escaped, path);
   };
   addPrerequisite(files.script().path);
   for (const RunFile& source : files.sources()) addPrerequisite(source.path);
@@ -187,7 +212,8 @@ std::optional<std::vector<std::string>> writeDepfile(platform::Disk& disk, const
     error = "it is '" + taken + "', which the run reads or writes";
     return std::nullopt;
   }
-  Depfile depfile = depfileOf(files, base);
+  Depfile depfile = depfileOf(
+      files, base, [&disk](const std::string& name) { return matchesOtherFiles(disk, name); });
   if (!disk.replaceWithText(path, depfile.text, error)) return std::nullopt;
   return std::move(depfile.leftOut);
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,10 +14,13 @@
 #include "platform/disk.h"
 
 // Appends `path` escaped for a Makefile rule as make and ninja read it
-// (space as "\ ", '#' as "\#", ':' as "\:", '$' as "$$"). Returns false,
-// appending nothing, for a path that the two cannot read alike: one with a
-// TAB, CR, LF, '*', '?', '[', ']' or '%'.
+// (space as "\ ", '#' as "\#", ':' as "\:", '$' as "$$"; '[', ']' and
+// '%' as they are). Returns false, appending nothing, for a path that the
+// two cannot read alike: one with a TAB, CR, LF, '*' or '?'.
 bool appendEscapedPath(std::string& out, std::string_view path);
+
+// Says which absolute paths are left out of a depfile besides those.
+using NamePredicate = std::function<bool(const std::string& path)>;
 
 struct Depfile {
   std::string text;
@@ -29,13 +33,18 @@ struct Depfile {
 // `base` (the directory chunkc ran in), as prerequisites. Every
 // prerequisite also gets a rule of its own with nothing after the colon, so
 // that a source that is missing, or was removed from the script and
-// deleted, does not stop make. A run that created no chunk file gives an
+// deleted, does not stop make (but for a source with '%': make would take
+// its rule for a pattern rule). A run that created no chunk file gives an
 // empty text: ninja takes that as a missing depfile and runs the step
-// again. Paths that cannot be written are left out.
-Depfile depfileOf(const RunFiles& files, const std::filesystem::path& base);
+// again. Paths that cannot be written are left out, and so are chunk files
+// with '%' in their names and the paths that `leaveOut` says.
+Depfile depfileOf(const RunFiles& files, const std::filesystem::path& base,
+                  const NamePredicate& leaveOut = {});
 
 // Writes the depfile of the run to `path` (replaced whole, so that a build
-// never reads half of one) and returns what it left out. Refuses a `path`
+// never reads half of one) and returns what it left out: what depfileOf
+// leaves out, and names that make would read as wildcards matching other
+// files (see make_names.h). Refuses a `path`
 // that is the script, a source or a chunk file of the run (the same file,
 // or the same name where it does not exist yet), writing nothing. Nothing,
 // with the reason in `error`, when it was not written.

@@ -41,9 +41,10 @@ void ChunkFileOutput::startChunkFile(std::string_view name, std::size_t at) {
   const std::string path = platform::pathUnder(settings_.outDir, std::string(name).c_str());
   warnIfRunFile(diagnostics_, files_, name, path, disk_.identify(path), at);
   closeChunkFile(at);
+  closedAt_ = ScriptReader::kNoOffset;  // closed by a `chunk` statement, not a '}'
   std::string error;
   const ChunkFileWriter::Start start = writer_.create(name, path, files_.script().identity, error);
-  console_.out("creating chunk file " + std::string(name) + " - \n");
+  if (!settings_.quiet) console_.out("creating chunk file " + std::string(name) + " - \n");
   switch (start) {
     case ChunkFileWriter::Start::Created:
       files_.addChunkFile(path, writer_.busy().written);
@@ -62,6 +63,15 @@ void ChunkFileOutput::startChunkFile(std::string_view name, std::size_t at) {
       break;
     case ChunkFileWriter::Start::Failed: diagnostics_.errorAt(at, error); break;
   }
+}
+
+// Said first in the error of a '}' that tried a pending record again: it
+// was most likely meant to close the chunk file, which it did not.
+std::string ChunkFileOutput::retried(const EndedRecord& record) const {
+  if (!record.retried) return {};
+  std::string text = "this '}' retried record " + quote(record.id);
+  if (writer_.isOpen()) text += " and so did not close chunk file " + quote(writer_.name());
+  return text + ": ";
 }
 
 // A record whose source cannot be opened, or is too large for a record,
@@ -83,24 +93,32 @@ bool ChunkFileOutput::endRecord(const EndedRecord& record) {
   }
   if (!source) {
     console_.out(std::string("(ID:") + id + ")" + path + " : unable to open file\n");
-    if (record.hasSource) {
-      diagnostics_.errorAt(record.at, "cannot open source " + quote(path) + ": " + error);
-    } else {
-      diagnostics_.errorAt(
-          record.at, "record " + quote(id) + " has no source: no 'file' statement came before it");
-    }
+    diagnostics_.errorAt(record.at, [&] {
+      return retried(record) + (record.hasSource ? "cannot open source " + quote(path) + ": " +
+                                                       error + hints_.about(path)
+                                                 : "record " + quote(id) +
+                                                       " has no source: no 'file' statement came "
+                                                       "before it");
+    });
     return false;
   }
   const std::uint64_t size = source->size;
   if (size > largestPayload(record.kind)) {
-    diagnostics_.errorAt(
-        record.at, "source " + quote(path) + " is too large for a record: " + std::to_string(size) +
-                       " bytes, at most " + std::to_string(largestPayload(record.kind)) + " fit");
+    diagnostics_.errorAt(record.at, retried(record) + "source " + quote(path) +
+                                        " is too large for a record: " + std::to_string(size) +
+                                        " bytes, at most " +
+                                        std::to_string(largestPayload(record.kind)) + " fit");
     return false;
   }
   if (!writer_.isOpen()) {
-    diagnostics_.errorAt(record.at, std::string("record ") + quote(id) + " (" + path +
-                                        ") not written: no chunk file is open");
+    std::string text =
+        std::string("record ") + quote(id) + " (" + path + ") not written: no chunk file is open";
+    if (closedAt_ != ScriptReader::kNoOffset) {
+      text +=
+          " (the '}' at " + diagnostics_.placeOf(closedAt_) + " closed " + quote(closedName_) + ")";
+      closedAt_ = ScriptReader::kNoOffset;
+    }
+    diagnostics_.errorAt(record.at, text);
     return true;
   }
   const RecordHead head = makeRecordHead(id, path, record.kind, size, record.properties);
@@ -108,13 +126,17 @@ bool ChunkFileOutput::endRecord(const EndedRecord& record) {
     diagnostics_.errorAt(record.at, error);
     return true;
   }
-  console_.out(savedMessage(id, record.kind, path, size));
+  if (!settings_.quiet) console_.out(savedMessage(id, record.kind, path, size));
   ++recordsSaved_;
   files_.markPacked(sourceIndex);
   return true;
 }
 
 void ChunkFileOutput::closeChunkFile(std::size_t at) {
+  if (writer_.isOpen() && at != ScriptReader::kNoOffset) {
+    closedAt_ = at;
+    closedName_ = writer_.name();
+  }
   std::string error;
   if (!writer_.close(error)) diagnostics_.errorAt(at, error);
 }

@@ -13,7 +13,9 @@
 #include "compiler/run_files.h"
 #include "console/console.h"
 #include "output/chunk_file_writer.h"
+#include "output/source_hints.h"
 #include "platform/disk.h"
+#include "script/script_reader.h"
 
 class ChunkFileOutput final : public RecordSink {
  public:
@@ -29,6 +31,9 @@ class ChunkFileOutput final : public RecordSink {
     // Each chunk file moved over its target gets an index beside it, at the
     // end of the run (--index).
     bool writeIndex = false;
+    // No "creating chunk file" and "saved" lines (--quiet); the lines for
+    // sources that cannot be opened stay.
+    bool quiet = false;
   };
 
   // `files` holds the script already: no chunk file may replace it.
@@ -39,7 +44,8 @@ class ChunkFileOutput final : public RecordSink {
         diagnostics_(diagnostics),
         files_(files),
         settings_(std::move(settings)),
-        writer_(disk, settings_.keepOnError) {}
+        writer_(disk, settings_.keepOnError),
+        hints_(disk, settings_.sourceDir, files.script().path) {}
 
   void startChunkFile(std::string_view name, std::size_t at) override;
   bool endRecord(const EndedRecord& record) override;
@@ -54,11 +60,18 @@ class ChunkFileOutput final : public RecordSink {
   void finish();
 
  private:
+  std::string retried(const EndedRecord& record) const;
+
   platform::Disk& disk_;
   Console& console_;
   Diagnostics& diagnostics_;
   RunFiles& files_;
   const Settings settings_;
   ChunkFileWriter writer_;
+  SourceHints hints_;
+  // The '}' that closed the last chunk file, and its name, for the first
+  // record then written with no chunk file open (kNoOffset once said).
+  std::size_t closedAt_ = ScriptReader::kNoOffset;
+  std::string closedName_;
   std::size_t recordsSaved_ = 0;
 };

@@ -7,11 +7,14 @@ void warnIfRunFile(Diagnostics& diagnostics, const RunFiles& files, std::string_
                    std::size_t at) {
   if (!diagnostics.printsWarnings()) return;
   if (files.findChunkFile(path, identity) != nullptr) {
-    diagnostics.warningAt(at, "chunk file " + quote(name) +
-                                  " was already created by this run: creating it again empties it");
+    diagnostics.warningAt(at, [&] {
+      return "chunk file " + quote(name) +
+             " was already created by this run: creating it again empties it";
+    });
   } else if (files.findPackedSource(path, identity) != nullptr) {
-    diagnostics.warningAt(at, quote(name) +
-                                  " is a source that this run packed: creating a chunk file there "
-                                  "empties it");
+    diagnostics.warningAt(at, [&] {
+      return quote(name) +
+             " is a source that this run packed: creating a chunk file there empties it";
+    });
   }
 }

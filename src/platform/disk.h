@@ -66,6 +66,10 @@ class Disk {
   // Reads up to `capacity` bytes; 0 only at the end of the file.
   virtual std::optional<std::size_t> readSome(const File& file, void* buffer, std::size_t capacity,
                                               std::string& error) = 0;
+  // The names in the folder `path` (taken as it is; "" for the current
+  // folder), in no order, without "." and "..".
+  virtual std::optional<std::vector<std::string>> namesInFolder(const std::string& path,
+                                                                std::string& error) = 0;
 
   // Writing chunk files (see OutputFile).
 
@@ -144,6 +148,8 @@ class SystemDisk : public Disk {
                                        std::string& error) override;
   std::optional<std::size_t> readSome(const File& file, void* buffer, std::size_t capacity,
                                       std::string& error) override;
+  std::optional<std::vector<std::string>> namesInFolder(const std::string& path,
+                                                        std::string& error) override;
   std::optional<OutputFile> createOutput(const std::string& path, std::string& error) override;
   bool writeAll(const File& file, const ConstBuffer* pieces, std::size_t count,
                 std::string& error) override;

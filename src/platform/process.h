@@ -24,6 +24,11 @@ void removeOnInterrupt(const char* path);
 // the process: such writes fail with an error instead.
 void ignoreWriteSignals();
 
+// Ends the program as a closed pipe on standard output ends cat: quietly,
+// having removed the file that removeOnInterrupt names. On POSIX it dies of
+// SIGPIPE (a shell sees status 141); elsewhere it exits with status 141.
+[[noreturn]] void endForClosedOutput();
+
 // Puts standard output and standard error in binary mode where the system
 // has a text mode (Windows), so that the same run writes the same bytes on
 // every system: lines end with LF alone.

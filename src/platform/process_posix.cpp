@@ -61,6 +61,19 @@ void removeOnInterrupt(const char* path) {
   cleanupPath.store(buffer);
 }
 
+void endForClosedOutput() {
+  if (const char* path = cleanupPath.load()) (void)::unlink(path);
+  (void)::signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe;
+  (void)::sigemptyset(&pipe);
+  (void)::sigaddset(&pipe, SIGPIPE);
+  (void)::sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+  (void)::raise(SIGPIPE);
+  // Not reached, but where the signal could not end the process.
+  // cppcheck-suppress unreachableCode
+  ::_exit(128 + SIGPIPE);
+}
+
 void ignoreWriteSignals() {
   // Cannot fail for these signals and this disposition.
   (void)::signal(SIGPIPE, SIG_IGN);

@@ -10,6 +10,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace platform {
 
@@ -23,6 +24,11 @@ void removeOnInterrupt(const char* /*path*/) {}
 
 // Windows has no signals for these: such writes fail with an error already.
 void ignoreWriteSignals() {}
+
+// As POSIX shells report a death by SIGPIPE (13).
+void endForClosedOutput() {
+  std::_Exit(128 + 13);
+}
 
 void useBinaryStandardStreams() {
   (void)_setmode(_fileno(stdout), _O_BINARY);

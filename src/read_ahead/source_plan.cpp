@@ -35,6 +35,7 @@ std::optional<PlannedSource> SourcePlan::next(std::size_t maxTokens) {
         return PlannedSource{offset, path_};
       }
       case StatementRole::Property:
+      case StatementRole::BlockStart:
       case StatementRole::NoOp: break;
     }
   }

@@ -60,11 +60,19 @@ ScriptReader ScriptReader::fromStart() const {
   return reader;
 }
 
+ScriptReader ScriptReader::fromOffset(std::size_t offset) const {
+  ScriptReader reader = fromStart();
+  if (reader.text_) reader.cur_ += std::min(offset, static_cast<std::size_t>(scriptEnd_ - begin_));
+  return reader;
+}
+
 void ScriptReader::start(std::size_t size) {
   begin_ = reinterpret_cast<const unsigned char*>(text_.get());
   scriptEnd_ = begin_ + size;
   // Editors that save UTF-8 may put a byte order mark first; it is no text.
   if (size >= 3 && begin_[0] == 0xEF && begin_[1] == 0xBB && begin_[2] == 0xBF) begin_ += 3;
+  utf16Mark_ = size >= 2 && ((begin_[0] == 0xFF && begin_[1] == 0xFE) ||
+                             (begin_[0] == 0xFE && begin_[1] == 0xFF));
   cur_ = begin_;
 }
 
@@ -110,7 +118,7 @@ const char* ScriptReader::nextToken() {
   if (!text_) return nullptr;
   const unsigned char* p = cur_;
   len_ = 0;
-  notes_ = 0;
+  notes_ /= kNext;  // what the token before left for this one
   tokenStart_ = nullptr;
   const unsigned char* openQuote = nullptr;  // inside quotes: where they opened
   for (;;) {
@@ -175,6 +183,7 @@ const char* ScriptReader::nextToken() {
           // Glued to a word, it ends the word and is lost.
           dropped_ = static_cast<char>(ch);
           notes_ |= kDropped;
+          if (ch == '/') notes_ |= static_cast<unsigned char>(kAfterSlash * kNext);
         }
         cur_ = p;
         return finishToken();

@@ -38,6 +38,8 @@ class ScriptReader {
   // Another reader of the same text, from its start: the text is shared,
   // not copied, and may be read by both at once from different threads.
   ScriptReader fromStart() const;
+  // The same from `offset`, where a token starts (or the end, past it).
+  ScriptReader fromOffset(std::size_t offset) const;
 
   ScriptReader(ScriptReader&&) noexcept = default;
   ScriptReader& operator=(ScriptReader&&) noexcept = default;
@@ -66,7 +68,10 @@ class ScriptReader {
   // Whether a "//" comment inside it ended at a line break that the next
   // line's first byte follows straight away, so the word went on there.
   bool joinedAcrossLine() const { return (notes_ & kJoined) != 0; }
-  // Whether any of the three above holds: one test for the usual token.
+  // Whether the token before it lost a '/' that ended it: this one may be
+  // the rest of a path written with '/'.
+  bool followsDroppedSlash() const { return (notes_ & kAfterSlash) != 0; }
+  // Whether any of the four above holds: one test for the usual token.
   bool tokenHasNotes() const { return notes_ != 0; }
 
   // What the end of the text cut off, known once nextToken() gave null.
@@ -78,6 +83,14 @@ class ScriptReader {
     std::size_t nulByte = kNoOffset;       // a NUL byte that ended the text before its size
   };
   const TextEnd& textEnd() const { return end_; }
+  // Whether the script begins with a UTF-16 byte order mark (FF FE or FE
+  // FF): it is no 8-bit text at all.
+  bool startsWithUtf16Mark() const { return utf16Mark_; }
+  // The script's bytes from the start of the text, up to its size: past a
+  // NUL that ended the text too.
+  std::string_view bytes() const {
+    return {reinterpret_cast<const char*>(begin_), static_cast<std::size_t>(scriptEnd_ - begin_)};
+  }
   // The bytes of the dropped token (those it held when the text ended).
   std::string_view droppedText() const { return {token_, droppedSize_}; }
 
@@ -104,12 +117,14 @@ class ScriptReader {
   const unsigned char* cur_ = nullptr;  // next byte to examine
   char token_[kMaxTokenSize + 1] = {};
   std::size_t len_ = 0;
-  // Of the token last handed out: kCut, kDropped, kJoined.
-  enum : unsigned char { kCut = 1, kDropped = 2, kJoined = 4 };
+  // Of the token last handed out: kCut, kDropped, kJoined, kAfterSlash; the
+  // high half holds what the next one starts with (kNext times its notes).
+  enum : unsigned char { kCut = 1, kDropped = 2, kJoined = 4, kAfterSlash = 8, kNext = 16 };
   unsigned char notes_ = 0;
   char dropped_ = 0;  // when kDropped
   const unsigned char* tokenStart_ = nullptr;
   bool ended_ = false;
+  bool utf16Mark_ = false;
   TextEnd end_;
   std::size_t droppedSize_ = 0;
 

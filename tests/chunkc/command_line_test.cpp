@@ -164,6 +164,19 @@ TEST(ParseCommandLine, JobsTakesANumberFromOneToTheLimit) {
   EXPECT_EQ(parse({"--jobs", "3", "--", "x"}).optionArguments, 3);
 }
 
+TEST(ParseCommandLine, MaxMessagesTakesANumberFromZero) {
+  EXPECT_EQ(parse({"s.chs"}).run.maxMessages, kDefaultMaxMessages);
+  EXPECT_EQ(parse({"--max-messages", "0", "s.chs"}).run.maxMessages, 0U);
+  EXPECT_EQ(parse({"--max-messages", "1000000", "--", "s.chs"}).run.maxMessages, 1000000U);
+  for (const char* bad : {"-1", "1000001", "x", ""}) {
+    const CommandLine got = parse({"--max-messages", bad, "s.chs"});
+    EXPECT_EQ(got.action, CommandLine::Action::UsageError) << bad;
+    EXPECT_EQ(got.error, "option '--max-messages' needs a number from 0 to 1000000") << bad;
+  }
+  EXPECT_EQ(parse({"--max-messages", "1", "--max-messages", "1", "s.chs"}).error,
+            "option '--max-messages' given twice");
+}
+
 TEST(ParseCommandLine, WatchGoesWithTheOptionsOfARunButNotWithAListing) {
   const CommandLine watch =
       parse({"--watch", "--depfile", "d", "--sourcedir", "src", "--watch-delay", "250", "s.chs"});

@@ -50,6 +50,64 @@ TEST(Diagnostics, ScriptNameWithLineBreakStaysOnOneLine) {
   EXPECT_EQ(console.stderrText, "my\\nscript.chs:1:1: error: bad\n");
 }
 
+// Past the cap, errors and warnings are counted but not printed, and their
+// text is never made; one note at the end gives the counts left out.
+TEST(Diagnostics, CapPrintsTheFirstMessagesAndCountsTheRest) {
+  struct Case {
+    WarningMode mode;
+    std::string printed;
+    std::size_t errors;
+  };
+  const Case cases[] = {
+      {WarningMode::Show,
+       "test.chs:1:1: warning: w1\n"
+       "test.chs:1:3: error: e1\n"
+       "chunkc: note: 1 more error and 2 more warnings not shown (--max-messages 0 shows all)\n",
+       2},
+      {WarningMode::AsErrors,
+       "test.chs:1:1: error: w1\n"
+       "test.chs:1:3: error: e1\n"
+       "chunkc: note: 3 more errors not shown (--max-messages 0 shows all)\n",
+       5},
+      {WarningMode::Hide,
+       "test.chs:1:3: error: e1\n"
+       "test.chs:1:5: error: e2\n",
+       2},
+  };
+  for (const Case& c : cases) {
+    CapturingConsole console;
+    Diagnostics diagnostics(console, "test.chs", c.mode, 2);
+    const ScriptReader script = ScriptReader::fromText("a b c d");
+    diagnostics.readScript(script);
+    int textsMade = 0;
+    const auto text = [&textsMade](const char* t) {
+      return [&textsMade, t] {
+        ++textsMade;
+        return std::string(t);
+      };
+    };
+    diagnostics.warningAt(0, text("w1"));
+    diagnostics.errorAt(2, text("e1"));
+    diagnostics.errorAt(4, text("e2"));
+    diagnostics.warningAt(6, text("w2"));
+    diagnostics.warning("w3");
+    diagnostics.reportHidden();
+    diagnostics.reportHidden();  // said once
+    EXPECT_EQ(console.stderrText, c.printed);
+    EXPECT_EQ(textsMade, 2);
+    EXPECT_EQ(diagnostics.errorCount(), c.errors);
+    EXPECT_EQ(diagnostics.warningCount(), c.mode == WarningMode::Hide ? 0U : 3U);
+  }
+}
+
+TEST(Diagnostics, NoCapAndNothingHiddenSayNothingMore) {
+  CapturingConsole console;
+  Diagnostics diagnostics(console, "test.chs");
+  for (int i = 0; i < 100; ++i) diagnostics.warning("w");
+  diagnostics.reportHidden();
+  EXPECT_EQ(console.stderrText.size(), 100 * std::string("chunkc: warning: w\n").size());
+}
+
 class QuotedNames : public test::ScratchTest {};
 
 // Found by the compile fuzzer: a quoted name with a line break split its
@@ -64,7 +122,8 @@ TEST_F(QuotedNames, LineBreakInNameKeepsEachErrorOnOneLine) {
             "test.chs:1:7: error: cannot create chunk file 'no\\such\\a\\nb.chk': No such file "
             "or directory\n"
             "test.chs:3:15: error: cannot open source 'm\\ty': No such file or directory\n"
-            "test.chs:3:17: error: cannot open source 'm\\ty': No such file or directory\n");
+            "test.chs:3:17: error: this '}' retried record 'd\\nx': cannot open source 'm\\ty': No "
+            "such file or directory\n");
   EXPECT_EQ(r.status, 1);
 }
 

@@ -56,8 +56,13 @@ TEST_F(Properties, WaveImage) {
 }
 
 // Picture and wave fields share their bytes.
+// The wave's volume is the picture's opacity and colour key: it is warned
+// about (see tests/compiler/warnings_test.cpp).
 TEST_F(Properties, WaveAfterPictureCarriesThePictureFields) {
-  const auto img = images("picture p { file s.bin opacity 0.25 layertype dark } wave w { }");
+  const auto img = images("picture p { file s.bin opacity 0.25 layertype dark } wave w { }",
+                          "test.chs:1:77: warning: wave 'w' is written with volume "
+                          "5.180653787e-315, not 0: 'opacity' at 1:38 in picture 'p' overwrote "
+                          "it\n");
   ASSERT_EQ(img.size(), 2U);
   EXPECT_EQ(img[1], u32le(0x0C) + u32le(2) + f32le(0.25F) + u32le(0) + zeros(16));
 }

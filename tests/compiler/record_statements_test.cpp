@@ -72,7 +72,8 @@ TEST_F(Records, MissingSourceIsTriedAgainByTheOuterBrace) {
             "(ID:d1)missing.bin : unable to open file\n");
   EXPECT_EQ(r.err,
             "test.chs:1:46: error: cannot open source 'missing.bin': No such file or directory\n"
-            "test.chs:1:48: error: cannot open source 'missing.bin': No such file or directory\n");
+            "test.chs:1:48: error: this '}' retried record 'd1' and so did not close chunk file "
+            "'out.chk': cannot open source 'missing.bin': No such file or directory\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read("out.chk"), "CHNK");
 }
@@ -82,7 +83,8 @@ TEST_F(Records, RecordWithoutChunkFileIsAnErrorNotSaved) {
   EXPECT_EQ(r.out, "creating chunk file out.chk - \n");
   EXPECT_EQ(r.err,
             "test.chs:1:21: error: record 'd' (a.bin) not written: no chunk file is open\n"
-            "test.chs:2:35: error: record 'e' (a.bin) not written: no chunk file is open\n");
+            "test.chs:2:35: error: record 'e' (a.bin) not written: no chunk file is open (the '}' "
+            "at 2:15 closed 'out.chk')\n");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(read("out.chk"), "CHNK");
 }
@@ -127,7 +129,8 @@ TEST_F(Records, ChunkFileCannotBeItsOwnSource) {
   EXPECT_EQ(
       r.err,
       "test.chs:1:35: error: cannot open source 'out.chk': it is the chunk file being written\n"
-      "test.chs:1:37: error: cannot open source 'out.chk': it is the chunk file being written\n");
+      "test.chs:1:37: error: this '}' retried record 'd' and so did not close chunk file "
+      "'out.chk': cannot open source 'out.chk': it is the chunk file being written\n");
   EXPECT_EQ(read("out.chk"), "CHNK");
 }
 

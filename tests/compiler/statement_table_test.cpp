@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "compiler/statement_table.h"
 #include "support/test_support.h"
 
 namespace {
@@ -111,6 +112,59 @@ TEST_F(Dispatch, StatementWithoutArgumentAtTheEndEndsTheRun) {
     EXPECT_EQ(r.err, c.err) << c.script;
     EXPECT_EQ(r.status, 0) << c.script;
     EXPECT_EQ(read("out.chk").size(), c.chunkFileSize) << c.script;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The keyword a word most likely misspells: a byte missing, added or
+// changed, or two neighbours swapped (two such slips for keywords longer
+// than four bytes), letter case aside; digits and other bytes count as
+// slips like letters.
+TEST(NearMiss, FindsTheKeywordAWordMisspells) {
+  const struct {
+    const char* word;
+    const char* keyword;  // "" for none
+  } cases[] = {
+      {"dta", "data"},
+      {"daat", "data"},
+      {"DATA1", "data"},
+      {"d@ta", "data"},
+      {"fiel", "file"},
+      {"f1le", "file"},
+      {"fil", "file"},
+      {"lop", "loop"},
+      {"looop", "loop"},
+      {"pictrue", "picture"},
+      {"Pcture", "picture"},
+      {"pictures", "picture"},
+      {"picure1", "picture"},
+      {"layertyp", "layertype"},
+      {"LayerTipe", "layertype"},
+      {"colrkey", "colorkey"},
+      {"colourkey", "colorkey"},
+      {"opacty", "opacity"},
+      {"sysmen", "sysmem"},
+      {"balanse", "balance"},
+      {"volum", "volume"},
+      {"chnk", "chunk"},
+      {"chunks", "chunk"},
+      // Too far from every keyword.
+      {"texture", ""},
+      {"lp", ""},
+      {"dt", ""},
+      {"fxyz", ""},
+      {"12345", ""},
+      {"compress", ""},
+      {"pctr", ""},
+      {"", ""},
+      {"data", ""},
+  };
+  for (const auto& c : cases) {
+    const Statement* found = nearMissStatement(c.word);
+    EXPECT_EQ(found == nullptr ? std::string() : std::string(found->keyword), c.keyword) << c.word;
   }
 }
 

@@ -1,6 +1,7 @@
 // --depfile: what the run records, how paths are escaped, and the file
 // chunkc writes.
 #include "depfile/depfile.h"
+#include "depfile/make_names.h"
 
 #include <gtest/gtest.h>
 
@@ -41,18 +42,45 @@ TEST(DepfileEscape, EscapesWhatMakeAndNinjaReadSpecially) {
       {"\\d\\ x", "\\d\\\\\\ x"},
       {"\\d\\#", "\\d\\\\\\#"},
       {"\\d\\", "\\d\\\\"},
+      // make's wildcard and pattern bytes: both tools read them as they are
+      // in a prerequisite (see make_names.h for where not).
+      {"/d/o[1].bin", "/d/o[1].bin"},
+      {"/d/100%.bin", "/d/100%.bin"},
   };
   for (const Case& c : cases) {
     std::string out = "x ";
     EXPECT_TRUE(appendEscapedPath(out, c.path)) << c.path;
     EXPECT_EQ(out, std::string("x ") + c.escaped) << c.path;
   }
-  // Names that make and ninja cannot read alike, whatever the escape.
-  for (const char* unwritable : {"a\nb", "a\rb", "a\tb", "a*b", "a?b", "a[b", "a]b", "a%b"}) {
+  // Names that make and ninja cannot read alike, whatever the escape: ninja
+  // ends a name at '*' and '?' (and keeps a backslash before them).
+  for (const char* unwritable : {"a\nb", "a\rb", "a\tb", "a*b", "a?b"}) {
     std::string out = "x";
     EXPECT_FALSE(appendEscapedPath(out, unwritable)) << unwritable;
     EXPECT_EQ(out, "x");
   }
+}
+
+// make reads a name with '[' as a wildcard: those that match other files
+// than themselves are found, as make's glob finds them.
+TEST(MakeNames, WildcardsMatchAsMakeFindsThem) {
+  test::TempDir dir;
+  fs::create_directory(dir.path() / "dir1");
+  for (const char* name : {"a5.bin", "ab.bin", ".hidden", "dir1/x.bin"})
+    test::writeFile(dir.path() / name, "x");
+  const std::string root = dir.path().generic_string() + "/";
+  const struct {
+    const char* name;
+    bool matches;
+  } cases[] = {
+      {"a[0-9].bin", true},     {"a[!0-9].bin", true},     {"a[^a-z].bin", true},
+      {"a[c-z].bin", false},    {"a[5].bin", true},        {"[.]hidden", false},
+      {"dir[0-9]/x.bin", true}, {"dir[0-9]/y.bin", false}, {"a[5.bin", false},
+      {"a5.bin", false},
+  };
+  platform::SystemDisk disk;
+  for (const auto& c : cases)
+    EXPECT_EQ(matchesOtherFiles(disk, root + c.name), c.matches) << c.name;
 }
 
 // The text of a depfile whose chunk files are named `named` (as the run
@@ -104,15 +132,22 @@ TEST(DepfileText, EmptyWithoutChunkFileAndUnwritablePathsLeftOut) {
   noOutput.setScript("s.chs", {});
   EXPECT_EQ(depfileOf(noOutput, "/base").text, "");
 
+  // A chunk file with '%' would make the rule a pattern rule for make; a
+  // source with '%' is written, but gets no rule of its own, which would be
+  // one. The predicate leaves out more.
   RunFiles files;
   files.addChunkFile("out.chk");
+  files.addChunkFile("o%1.chk");
   files.addChunkFile("o[1].chk");
   files.addSource("line\nbreak");
   files.addSource("a.bin");
   files.addSource("100%.bin");
-  const Depfile depfile = depfileOf(files, "/base");
-  EXPECT_EQ(depfile.text, expectedText("out.chk", "/base/out.chk", {"/base/a.bin"}));
-  EXPECT_EQ(depfile.leftOut, (std::vector<std::string>{"o[1].chk", "line\nbreak", "100%.bin"}));
+  files.addSource("left[1].bin");
+  const Depfile depfile = depfileOf(
+      files, "/base", [](const std::string& path) { return path == "/base/left[1].bin"; });
+  const std::string prerequisites = ": \\\n  /base/a.bin \\\n  /base/100%.bin";
+  EXPECT_EQ(depfile.text, "out.chk o[1].chk" + prerequisites + "\n/base/a.bin:\n");
+  EXPECT_EQ(depfile.leftOut, (std::vector<std::string>{"o%1.chk", "line\nbreak", "left[1].bin"}));
 }
 
 // The binary as a build runs it.
@@ -157,22 +192,34 @@ TEST_F(DepfileCli, NamesChunkFilesScriptAndEverySourceTried) {
 
 // Names that make and ninja cannot read alike are left out, each with a
 // warning; the depfile is written without them and the run's status stays.
+// '[...]' that matches other files would have make take those instead, and
+// a chunk file with '%' a pattern rule: those are left out; a '[...]' that
+// matches nothing and a source with '%' are written.
 TEST_F(DepfileCli, NamesThatCannotBeWrittenAreLeftOutWithAWarning) {
-  write("s.chs", "chunk out.chk data a file 100%.bin } data b file o[1].bin } }\n");
-  write("100%.bin", "a");
-  write("o[1].bin", "b");
+  write("s.chs",
+        "chunk out.chk data a file 100%.bin } data b file o[1].bin } data c file p[2].bin }\n"
+        "data d file o1.bin } }\n"
+        "chunk c%.chk }\n");
+  for (const char* source : {"100%.bin", "o[1].bin", "p[2].bin", "o1.bin"}) write(source, "x");
   const auto r = run({"--depfile", "out.d", "s.chs"});
   EXPECT_EQ(r.status, 0);
-  const std::string tail =
-      "' is left out of the depfile, which was written without it: make and ninja cannot read "
-      "a name with a TAB, a line break or any of * ? [ ] % alike\n";
-  EXPECT_EQ(r.err, "chunkc: warning: '100%.bin" + tail + "chunkc: warning: 'o[1].bin" + tail);
-  EXPECT_EQ(depfile(), expectedText("out.chk", abs("out.chk"), {abs("s.chs")}));
+  const std::string tail = "' is left out of the depfile, which was written without it: ";
+  EXPECT_EQ(r.err, "chunkc: warning: 'c%.chk" + tail +
+                       "make would take the chunk file's name, with its '%', for a pattern\n"
+                       "chunkc: warning: 'o[1].bin" +
+                       tail +
+                       "make would take its '[...]' for a wildcard, which matches other files "
+                       "here\n");
+  const std::string prerequisites = ": \\\n  " + abs("s.chs") + " \\\n  " + abs("100%.bin") +
+                                    " \\\n  " + abs("p[2].bin") + " \\\n  " + abs("o1.bin");
+  EXPECT_EQ(depfile(), "out.chk" + prerequisites + " \\\n  " + abs("out.chk") + "\n" +
+                           abs("out.chk") + prerequisites + "\n" + abs("s.chs") + ":\n" +
+                           abs("p[2].bin") + ":\n" + abs("o1.bin") + ":\n");
 
   // They follow the warning options like the script's warnings.
   auto strict = run({"--warnings-as-errors", "--depfile", "out.d", "s.chs"});
   EXPECT_EQ(strict.status, 1);
-  EXPECT_EQ(strict.err.substr(0, 25), "chunkc: error: '100%.bin'");
+  EXPECT_EQ(strict.err.substr(0, 24), "chunkc: error: 'c%.chk' ");
   auto quiet = run({"--no-warnings", "--depfile", "out.d", "s.chs"});
   EXPECT_EQ(quiet.status, 0);
   EXPECT_EQ(quiet.err, "");
@@ -212,6 +259,20 @@ TEST_F(DepfileCli, LinkStaysALink) {
   EXPECT_TRUE(fs::is_symlink(dir_.path() / "out.d"));
   EXPECT_EQ(depfile("deps/real.d"), expectedText("out.chk", abs("out.chk"), {abs("s.chs")}));
   EXPECT_EQ(test::namesIn(dir_.path() / "deps"), std::vector<std::string>{"real.d"});
+}
+
+// ninja ends a name at '*' and '?': a source so named is left out.
+TEST_F(DepfileCli, StarAndQuestionMarkAreLeftOut) {
+  write("s.chs", "chunk out.chk data a file st*r.bin } data b file q?.bin } }\n");
+  write("st*r.bin", "a");
+  write("q?.bin", "b");
+  const auto r = run({"--depfile", "out.d", "s.chs"});
+  EXPECT_EQ(r.status, 0);
+  const std::string tail =
+      "' is left out of the depfile, which was written without it: make and ninja cannot read a "
+      "name with a TAB, a line break, '*' or '?' alike\n";
+  EXPECT_EQ(r.err, "chunkc: warning: 'st*r.bin" + tail + "chunkc: warning: 'q?.bin" + tail);
+  EXPECT_EQ(depfile(), expectedText("out.chk", abs("out.chk"), {abs("s.chs")}));
 }
 
 // A name with a line break still gives an error of one line.

@@ -29,7 +29,8 @@ TEST(Cli, HelpAndVersion) {
        {"\n  --help ", "\n  --version ", "\n  --depfile FILE ", "\n  --sourcedir DIR ",
         "\n  --outdir DIR ", "\n  --jobs N ", "\n  --list-inputs ", "\n  --list-outputs ",
         "\n  --watch ", "\n  --watch-delay MS ", "\n  --keep-on-error ", "\n  --index ",
-        "\n  --no-warnings ", "\n  --warnings-as-errors\n", "\n  -- "}) {
+        "\n  --quiet ", "\n  --no-warnings ", "\n  --warnings-as-errors\n",
+        "\n  --max-messages N ", "\n  -- "}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.out.find("Exit status: 0 when the run reported no error, 1 when it reported any,\n"
@@ -66,7 +67,8 @@ TEST(Cli, StandardOutputThatCannotBeWritten) {
   EXPECT_EQ(compile.status, 1);
   EXPECT_EQ(compile.err,
             "s.chs:1:45: error: cannot open source 'missing.bin': No such file or directory\n"
-            "s.chs:1:47: error: cannot open source 'missing.bin': No such file or directory\n"
+            "s.chs:1:47: error: this '}' retried record 'd' and so did not close chunk file "
+            "'out.chk': cannot open source 'missing.bin': No such file or directory\n"
             "chunkc: error: cannot write standard output\n");
 
   for (const char* option : {"--help", "--version"}) {
@@ -198,6 +200,24 @@ TEST(Cli, ErrorsExitWithOneAfterTheWholeScript) {
             "(ID:d)none.bin : unable to open file\n"
             "e : data a.bin saved. 3 bytes\n");
   EXPECT_EQ(r.err, "s.chs:1:36: error: cannot open source 'none.bin': No such file or directory\n");
+}
+
+// --quiet leaves out the creating and saved lines, and nothing else: the
+// unable-to-open lines, the errors, the chunk file and the exit status stay.
+TEST(Cli, QuietPrintsOnlyWhatWentWrong) {
+  test::TempDir dir;
+  test::writeFile(dir.path() / "s.chs",
+                  "chunk out.chk data d file none.bin } data e file a.bin } }");
+  test::writeFile(dir.path() / "a.bin", "abc");
+  const auto loud = test::runChunkc({"s.chs"}, dir.path());
+  const std::string bytes = test::readFile(dir.path() / "out.chk");
+  std::filesystem::remove(dir.path() / "out.chk");
+  const auto quiet = test::runChunkc({"--quiet", "s.chs"}, dir.path());
+  EXPECT_EQ(quiet.out, "(ID:d)none.bin : unable to open file\n");
+  EXPECT_EQ(quiet.err, loud.err);
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ(test::readFile(dir.path() / "out.chk"), bytes);
+  EXPECT_EQ(bytes.size(), 4U + 264 + 3);
 }
 
 }  // namespace

@@ -78,6 +78,8 @@ TEST_F(Completion, ValuesFilesAndFolders) {
     const char* offered;
   } cases[] = {
       {"chunkc", {"--list-o"}, "--list-outputs\n"},
+      {"chunkc", {"--max-messages", ""}, ""},
+      {"chunkc", {"--max-messages", "5", "g"}, "game.chk\ngame.chs\n"},
       {"chunkc", {"--depfile", "game"}, "game.chk\ngame.chs\n"},
       {"chunkc", {"--outdir", ""}, "assets\n"},
       {"chunkc", {"--sourcedir", "a", "g"}, "game.chk\ngame.chs\n"},

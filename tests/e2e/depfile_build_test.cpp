@@ -110,8 +110,11 @@ class DepfileBuild : public ::testing::TestWithParam<BuildTool> {
   fs::path dir_;
 };
 
-// Names that make and ninja read alike once escaped.
-const char* const kSpecialNames[] = {"sp #$ x.bin", "co:lon.bin"};
+// Names that make and ninja read alike once escaped, and names with make's
+// wildcard and pattern bytes, written as they are: '[...]' that matches no
+// other file stays as it is written, '%' is plain in an explicit rule.
+const char* const kSpecialNames[] = {"sp #$ x.bin", "co:lon.bin", "br[1].bin",
+                                     "sq]x.bin",    "pc%.bin",    "[ab]%.bin"};
 
 TEST_P(DepfileBuild, RebuildsExactlyWhenASourceChanges) {
   std::string script = "chunk out.chk\ndata a { file a.bin ; }\ndata c { file later.bin ; }\n";

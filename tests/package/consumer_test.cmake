@@ -37,17 +37,23 @@ function(build_and_expect build expect_packing expect_compiling)
 endfunction()
 
 # A build whose chunkc run reports an error fails, every time until the
-# error is gone.
-function(build_and_expect_failure build)
+# error is gone, with `reported` in its log.
+function(build_and_expect_failure build reported)
   execute_process(COMMAND "${CMAKE_COMMAND}" --build "${build}" RESULT_VARIABLE rc
                   OUTPUT_VARIABLE out ERROR_VARIABLE out)
   if(rc EQUAL 0)
     message(FATAL_ERROR "expected the build to fail:\n${out}")
   endif()
-  string(FIND "${out}" "extra.bin : unable to open file" at)
+  string(FIND "${out}" "${reported}" at)
   if(at EQUAL -1)
-    message(FATAL_ERROR "expected chunkc to report extra.bin:\n${out}")
+    message(FATAL_ERROR "expected the build to report '${reported}':\n${out}")
   endif()
+endfunction()
+
+# Changes the script to `text` at a time the build sees as later.
+function(edit_script text)
+  run("${CMAKE_COMMAND}" -E sleep 1.1)
+  file(WRITE "${source}/assets.chs" "${text}")
 endfunction()
 
 function(expect_in_chunk_file chunk_file text)
@@ -96,12 +102,31 @@ run("${CMAKE_COMMAND}" -E sleep 1.1)
 file(READ "${source}/assets.chs" script)
 string(REPLACE "data level" "data extra { file extra.bin ; }\n    data level" script "${script}")
 file(WRITE "${source}/assets.chs" "${script}")
-build_and_expect_failure("${build}")
-build_and_expect_failure("${build}")
+build_and_expect_failure("${build}" "extra.bin : unable to open file")
+build_and_expect_failure("${build}" "extra.bin : unable to open file")
 file(WRITE "${source}/extra.bin" "extra-v1")
 build_and_expect("${build}" TRUE FALSE)
 expect_in_chunk_file("${build}/assets.chk" "extra-v1")
 expect_in_chunk_file("${build}/assets.chk" "level-v2")
+build_and_expect("${build}" FALSE FALSE)
+
+# OPTIONS reach chunkc: --warnings-as-errors fails the build at a warning.
+file(READ "${source}/assets.chs" script)
+edit_script("${script}compress\n")
+build_and_expect_failure("${build}" "error: 'compress' is no statement and is skipped")
+edit_script("${script}")
+build_and_expect("${build}" TRUE FALSE)
+build_and_expect("${build}" FALSE FALSE)
+
+# A script that creates other chunk files than OUTPUT names fails the build,
+# naming both lists, until they agree again.
+edit_script("${script}chunk more.chk { data m { file level.dat ; } }\n")
+build_and_expect_failure("${build}" "chunkc_add_chunk_file(TARGET game_assets): OUTPUT names "
+                                    "assets.chk, but ${source}/assets.chs creates assets.chk, "
+                                    "more.chk: OUTPUT must name every chunk file")
+build_and_expect_failure("${build}" "creates assets.chk, more.chk")
+edit_script("${script}")
+build_and_expect("${build}" TRUE FALSE)
 build_and_expect("${build}" FALSE FALSE)
 
 # The source tree holds what it held, and the one source added to it.

@@ -72,9 +72,10 @@ RunResult compileWith(CompilerState& state, std::string_view script,
   RunFiles files;
   files.setScript(options.scriptName, {});
   ScriptReader reader = ScriptReader::fromText(script);
-  ChunkFileOutput output(disk, console, diagnostics, files, {{}, {}, options.keepOnError});
+  ChunkFileOutput output(disk, console, diagnostics, files,
+                         {options.sourceDir, {}, options.keepOnError});
   {
-    ReadAhead readAhead(reader, options.jobs - 1, disk, output, {});
+    ReadAhead readAhead(reader, options.jobs - 1, disk, output, options.sourceDir);
     Compilation compilation(state, reader, readAhead, diagnostics);
     compileScript(compilation);
   }

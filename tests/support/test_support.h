@@ -43,13 +43,15 @@ struct RunResult {
 };
 
 // How an in-process compile runs: on which disk (the system's when null),
-// with how many threads reading sources, and whether a chunk file with
-// errors keeps its target's bytes (as --watch does).
+// with how many threads reading sources, whether a chunk file with errors
+// keeps its target's bytes (as --watch does), under which script name and
+// with which source folder.
 struct CompileOptions {
   platform::Disk* disk = nullptr;
   unsigned jobs = 1;
   bool keepOnError = false;
   std::string scriptName = "test.chs";
+  std::string sourceDir;  // as --sourcedir gives it
 };
 
 // Compiles a script given as text in this process, into chunk files,

@@ -7,8 +7,9 @@
 int main(int argc, char** argv) {
   platform::openStandardStreams();
   platform::useBinaryStandardStreams();
-  // A write past a file-size limit or into a closed pipe fails and is
-  // reported, instead of killing chunkdump halfway through a file.
+  // A write past a file-size limit fails and is reported, instead of
+  // killing chunkdump halfway through a file; a closed pipe on standard
+  // output ends it quietly (see StandardConsole).
   platform::ignoreWriteSignals();
   StandardConsole console;
   platform::SystemDisk disk;

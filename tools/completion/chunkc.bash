@@ -3,8 +3,8 @@
 _chunkc() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local options='--help --version --depfile --sourcedir --outdir --jobs --list-inputs
-                 --list-outputs --watch --watch-delay --keep-on-error --index --no-warnings
-                 --warnings-as-errors --'
+                 --list-outputs --watch --watch-delay --keep-on-error --index --quiet
+                 --no-warnings --warnings-as-errors --max-messages --'
   case $prev in
     --depfile)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
@@ -14,12 +14,12 @@ _chunkc() {
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
       ;;
-    --jobs | --watch-delay) return ;;
+    --jobs | --watch-delay | --max-messages) return ;;
   esac
   local i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      --depfile | --sourcedir | --outdir | --jobs | --watch-delay) ((i++)) ;;
+      --depfile | --sourcedir | --outdir | --jobs | --watch-delay | --max-messages) ((i++)) ;;
       --help | --version) return ;;
       --* ) [[ ${COMP_WORDS[i]} == -- ]] && break ;;
       *) break ;;

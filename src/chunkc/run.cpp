@@ -69,10 +69,9 @@ RunOutcome runOnce(const RunOptions& options, platform::Disk& disk, Console& con
     compile(reader, listing, diagnostics);
   } else {
     ScriptReader reader(std::move(text->bytes), text->size);
-    ChunkFileOutput output(
-        disk, console, diagnostics, files,
-        {options.sourceDir, options.outDir, options.keepOnError, options.writeIndex,
-         options.quiet});
+    ChunkFileOutput output(disk, console, diagnostics, files,
+                           {options.sourceDir, options.outDir, options.keepOnError,
+                            options.writeIndex, options.quiet});
     {
       ReadAhead readAhead(reader, options.jobs - 1, disk, output, options.sourceDir);
       compile(reader, readAhead, diagnostics);

@@ -29,8 +29,8 @@ TEST(Cli, HelpAndVersion) {
        {"\n  --help ", "\n  --version ", "\n  --depfile FILE ", "\n  --sourcedir DIR ",
         "\n  --outdir DIR ", "\n  --jobs N ", "\n  --list-inputs ", "\n  --list-outputs ",
         "\n  --watch ", "\n  --watch-delay MS ", "\n  --keep-on-error ", "\n  --index ",
-        "\n  --quiet ", "\n  --no-warnings ", "\n  --warnings-as-errors\n",
-        "\n  --max-messages N ", "\n  -- "}) {
+        "\n  --quiet ", "\n  --no-warnings ", "\n  --warnings-as-errors\n", "\n  --max-messages N ",
+        "\n  -- "}) {
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(help.out.find("Exit status: 0 when the run reported no error, 1 when it reported any,\n"

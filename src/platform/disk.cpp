@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include "platform/disk.h"
 
@@ -49,6 +50,17 @@ std::optional<FileBytes> readScriptStream(Disk& disk, const File& file, std::str
   }
   read.bytes[read.size] = '\0';
   return read;
+}
+
+bool replaceWithTextIfChanged(Disk& disk, const std::string& path, const std::string& text,
+                              bool& written, std::string& error) {
+  written = false;
+  std::string unread;
+  const std::optional<FileBytes> old = disk.readRegularFile(path, unread);
+  if (old && std::string_view(old->bytes.get(), old->size) == text) return true;
+  if (!disk.replaceWithText(path, text, error)) return false;
+  written = true;
+  return true;
 }
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include "compiler/run_files.h"
 #include "console/console.h"
 #include "output/chunk_file_writer.h"
+#include "output/packed_records.h"
 #include "platform/disk.h"
 
 class ChunkFileOutput final : public RecordSink {
@@ -29,6 +30,8 @@ class ChunkFileOutput final : public RecordSink {
     // Each chunk file moved over its target gets an index beside it, at the
     // end of the run (--index).
     bool writeIndex = false;
+    // Note each record written, for packed() (--header).
+    bool listRecords = false;
   };
 
   // `files` holds the script already: no chunk file may replace it.
@@ -46,6 +49,11 @@ class ChunkFileOutput final : public RecordSink {
   void closeChunkFile(std::size_t at) override;
 
   std::size_t recordsSaved() const { return recordsSaved_; }
+  // With listRecords: the records written into each chunk file the run
+  // created, in the order the files were created. A chunk file created
+  // again by a later `chunk` statement has only the records of its last
+  // creation.
+  const std::vector<PackedChunkFile>& packed() const { return packed_; }
 
   // Ends the run's output, after the end of the script: keeping chunk files
   // on error, moves them over their targets, or, when the run reported
@@ -61,4 +69,5 @@ class ChunkFileOutput final : public RecordSink {
   const Settings settings_;
   ChunkFileWriter writer_;
   std::size_t recordsSaved_ = 0;
+  std::vector<PackedChunkFile> packed_;
 };

@@ -41,6 +41,8 @@ install(FILES
   "${PROJECT_BINARY_DIR}/chunkcConfig.cmake"
   "${PROJECT_BINARY_DIR}/chunkcConfigVersion.cmake"
   cmake/chunkcFunctions.cmake
+  cmake/chunkcEmbed.cmake
+  cmake/chunkcEmbedSource.cmake
   DESTINATION "${CHUNKC_CMAKE_DIR}")
 
 set(CPACK_PACKAGE_NAME chunkc)

@@ -1,6 +1,7 @@
 #include "scan/folder_walk.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "compiler/quote.h"
 
@@ -8,8 +9,10 @@ namespace {
 
 #ifdef _WIN32
 constexpr char kSeparator = '\\';
+constexpr std::string_view kSeparators = "\\/";
 #else
 constexpr char kSeparator = '/';
+constexpr std::string_view kSeparators = "/";
 #endif
 
 bool endsWithNoCase(std::string_view text, std::string_view end) {
@@ -22,7 +25,7 @@ bool endsWithNoCase(std::string_view text, std::string_view end) {
 
 std::string joined(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
-  if (folder.back() == kSeparator || folder.back() == '/') return folder + name;
+  if (kSeparators.find(folder.back()) != std::string_view::npos) return folder + name;
   return folder + kSeparator + name;
 }
 
@@ -67,10 +70,9 @@ void walk(platform::Disk& disk, const std::string& folder, std::vector<std::stri
 bool isSkippedName(std::string_view name) {
   if (name.empty() || name.front() == '.' || name.back() == '~') return true;
   if (name.size() >= 2 && name.front() == '#' && name.back() == '#') return true;
-  for (const std::string_view backup : {".bak", ".orig", ".swp", ".swo"}) {
-    if (endsWithNoCase(name, backup)) return true;
-  }
-  return false;
+  constexpr std::string_view kBackups[] = {".bak", ".orig", ".swp", ".swo"};
+  return std::any_of(std::begin(kBackups), std::end(kBackups),
+                     [&](std::string_view backup) { return endsWithNoCase(name, backup); });
 }
 
 std::vector<FoundFile> walkFolder(platform::Disk& disk, const std::string& folder,

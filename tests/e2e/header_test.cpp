@@ -73,10 +73,11 @@ TEST_F(Header, AProgramFindsEachRecordByItsConstant) {
         "  }\n"
         "}\n");
   std::vector<std::string> args = words(CHUNKC_CXX_FLAGS);
-  for (const char* arg : {"-std=gnu++20", "-Wall", "-Wextra", "-Wpedantic", "-Werror", "-I",
-                          CHUNKC_SOURCE_DIR "/src", "game.cpp", CHUNKFILE_LIBRARY, "-o", "game"}) {
-    args.emplace_back(arg);
-  }
+  const std::string includes = std::string("-I") + CHUNKC_SOURCE_DIR + "/src";
+  const std::vector<std::string> more = {"-std=gnu++20", "-Wall",  "-Wextra",  "-Wpedantic",
+                                         "-Werror",      includes, "game.cpp", CHUNKFILE_LIBRARY,
+                                         "-o",           "game"};
+  args.insert(args.end(), more.begin(), more.end());
   const auto compiled = test::runProgram(CHUNKC_CXX_COMPILER, args, dir());
   ASSERT_EQ(compiled.status, 0) << compiled.err;
   auto run = test::runProgram((dir() / "game").string(), {}, dir());
@@ -164,9 +165,9 @@ TEST_F(Header, WarnsAtTheRecordWhoseNameIsTakenAndRefusesARunFile) {
 
   r = test::runChunkc({"--header", "art/level.dat", "game.chs"}, dir());
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err,
-            "chunkc: error: cannot write the header 'art/level.dat': it is "
-            "'art/level.dat', which the run reads or writes\n");
+  const std::string source = std::string("art") + char(fs::path::preferred_separator) + "level.dat";
+  EXPECT_EQ(r.err, "chunkc: error: cannot write the header 'art/level.dat': it is '" + source +
+                       "', which the run reads or writes\n");
   EXPECT_EQ(read("art/level.dat"), "level-v1");
 }
 

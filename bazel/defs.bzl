@@ -56,8 +56,10 @@ def _chunk_file_impl(ctx):
         mnemonic = "ChunkFile",
         progress_message = "Packing %s with chunkc" % ctx.file.script.short_path,
     )
+    # The header is reached by its own label (":assets.h"), so that
+    # $(rootpath :assets) stays the one chunk file.
     return [DefaultInfo(
-        files = depset(outputs),
+        files = depset(ctx.outputs.outs),
         runfiles = ctx.runfiles(files = ctx.outputs.outs),
     )]
 

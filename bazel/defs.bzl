@@ -7,6 +7,7 @@
         script = "assets.chs",
         srcs = glob(["art/**", "sounds/**"]),
         outs = ["assets.chk"],
+        header = "assets.h",  # optional: the records as C++ constants
     )
 
     cc_binary(
@@ -42,15 +43,21 @@ def _chunk_file_impl(ctx):
     args.add(out_dir)
     args.add_all(ctx.outputs.outs, before_each = "--out")
     args.add_all(ctx.files.srcs, before_each = "--src")
+    outputs = list(ctx.outputs.outs)
+    if ctx.outputs.header:
+        args.add("--header", ctx.outputs.header)
+        outputs.append(ctx.outputs.header)
     ctx.actions.run(
         executable = ctx.executable._pack,
         arguments = [args],
         inputs = [ctx.file.script] + ctx.files.srcs,
         tools = [ctx.executable._chunkc],
-        outputs = ctx.outputs.outs,
+        outputs = outputs,
         mnemonic = "ChunkFile",
         progress_message = "Packing %s with chunkc" % ctx.file.script.short_path,
     )
+    # The header is reached by its own label (":assets.h"), so that
+    # $(rootpath :assets) stays the one chunk file.
     return [DefaultInfo(
         files = depset(ctx.outputs.outs),
         runfiles = ctx.runfiles(files = ctx.outputs.outs),
@@ -79,6 +86,10 @@ a chunk file that outs does not declare (or the other way round).
             doc = "Every chunk file the script creates, at its path in the package.",
             allow_empty = False,
             mandatory = True,
+        ),
+        "header": attr.output(
+            doc = "A C++ header naming every record as a constant (chunkc --header), for " +
+                  "chunkfile::Archive::find; list it in a cc target's srcs or hdrs.",
         ),
         "_chunkc": attr.label(
             default = Label("//:chunkc"),

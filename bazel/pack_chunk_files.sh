@@ -4,17 +4,21 @@
 # and creates exactly the chunk files it declares, naming each that it does
 # not, then packs them with chunkc.
 #   pack_chunk_files.sh CHUNKC SCRIPT SOURCE_DIR OUT_DIR [--out FILE]... [--src FILE]...
+#                       [--header FILE]
 # The files are exec paths; the sources the script names are taken from
-# SOURCE_DIR, its chunk files from OUT_DIR.
+# SOURCE_DIR, its chunk files from OUT_DIR. --header also writes the C++
+# header of the records (chunkc --header).
 set -euo pipefail
 
 chunkc=$1 script=$2 source_dir=$3 out_dir=$4
 shift 4
 declare -A declared_outs=() declared_srcs=()
+header=()
 while [ $# -ge 2 ]; do
   case $1 in
     --out) declared_outs[$2]=1 ;;
     --src) declared_srcs[$2]=1 ;;
+    --header) header=(--header "$2") ;;
     *) break ;;
   esac
   shift 2
@@ -91,7 +95,7 @@ done
 
 # What chunkc says of each record is shown only when the run fails;
 # warnings and errors (standard error) always.
-if ! said=$("$chunkc" --sourcedir "$source_dir" --outdir "$out_dir" -- "$script"); then
+if ! said=$("$chunkc" --sourcedir "$source_dir" --outdir "$out_dir" "${header[@]}" -- "$script"); then
   printf '%s\n' "$said"
   exit 1
 fi

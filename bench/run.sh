@@ -15,6 +15,9 @@
 #           run as usual (the first 20 printed, the rest counted), against
 #           chunkc --no-warnings;
 #   memory  chunkc's peak resident memory on the large corpus;
+#   embed   a pack of 64 MiB inside the program: chunkc and the .incbin
+#           source of chunkc_embed_chunk_file against rcc's source of the
+#           same files, compiled with g++ -O2 (bench/embed_bench.sh);
 #   load    the reader library (chunkfile::Archive) against PhysicsFS (a
 #           stored zip of the same files) and GResource (an uncompressed
 #           bundle): open a pack of 100,000 records of 1 KiB and look up
@@ -372,6 +375,13 @@ if [ -x "$load_bench" ] && command -v glib-compile-resources >/dev/null &&
 else
   echo "load: skipped: needs $load_bench (built where PhysicsFS and GIO are found)," \
     "glib-compile-resources and python3"
+fi
+
+# --- embed: the pack inside the program, against Qt's rcc ---------------------
+if [ $small = 1 ]; then
+  "$root/bench/embed_bench.sh" --small "$chunkc"
+else
+  "$root/bench/embed_bench.sh" "$chunkc"
 fi
 
 # --- the script reader and statement dispatch in bytes per second -------------

@@ -42,6 +42,8 @@ install(FILES
   "${PROJECT_BINARY_DIR}/chunkcConfigVersion.cmake"
   cmake/chunkcFunctions.cmake
   cmake/chunkcCheckOutputs.cmake
+  cmake/chunkcEmbed.cmake
+  cmake/chunkcEmbedSource.cmake
   DESTINATION "${CHUNKC_CMAKE_DIR}")
 
 set(CPACK_PACKAGE_NAME chunkc)

@@ -1,5 +1,6 @@
 # chunkc_add_chunk_file(TARGET <name> SCRIPT <script> OUTPUT <chunk file>...
-#                       [SOURCE_DIR <dir>] [OPTIONS <option>...] [EXCLUDE_FROM_ALL])
+#                       [SOURCE_DIR <dir>] [OPTIONS <option>...] [HEADER <header>]
+#                       [EXCLUDE_FROM_ALL])
 #
 # Adds the target <name> that packs <script> with chunkc. The script's
 # source paths are taken relative to SOURCE_DIR (by default the script's
@@ -12,6 +13,13 @@
 # depfile, so the chunk file is packed again exactly when the script or one
 # of the files it names changes (or a source it could not find appears).
 # WORKING_DIRECTORY is taken as SOURCE_DIR, as it once was.
+#
+# HEADER also writes <header> (relative paths in the binary folder), a C++
+# header that names every record as a constant (chunkc --header); then
+# <name> is an interface library to link, which puts the header's folder on
+# the include path and builds the chunk files first. chunkc rewrites the
+# header only when the ids change, so a repack that keeps them compiles
+# nothing again.
 
 # The depfile names absolute paths; let CMake take them as they are.
 if(POLICY CMP0116)
@@ -20,7 +28,7 @@ endif()
 
 function(chunkc_add_chunk_file)
   cmake_parse_arguments(PARSE_ARGV 0 arg "EXCLUDE_FROM_ALL"
-                        "TARGET;SCRIPT;SOURCE_DIR;WORKING_DIRECTORY" "OUTPUT;OPTIONS")
+                        "TARGET;SCRIPT;SOURCE_DIR;WORKING_DIRECTORY;HEADER" "OUTPUT;OPTIONS")
   foreach(required TARGET SCRIPT OUTPUT)
     if(NOT arg_${required})
       message(FATAL_ERROR "chunkc_add_chunk_file: ${required} is required")
@@ -49,25 +57,48 @@ function(chunkc_add_chunk_file)
   set(depfile "${CMAKE_CURRENT_BINARY_DIR}/${arg_TARGET}.chunk.d")
   set(check "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/chunkcCheckOutputs.cmake")
   string(REPLACE ";" "$<SEMICOLON>" output_list "${outputs}")
+  set(header_option "")
+  set(header "")
+  if(arg_HEADER)
+    get_filename_component(header "${arg_HEADER}" ABSOLUTE BASE_DIR "${outdir}")
+    set(header_option --header "${header}")
+  endif()
+  # chunkc_embed_chunk_file finds the target that packs a chunk file here.
+  foreach(output IN LISTS outputs)
+    set_property(GLOBAL PROPERTY "chunkc_packed_by:${output}" "${arg_TARGET}")
+  endforeach()
 
   # An absolute --outdir: the depfile then names each chunk file by one
   # absolute path, which CMake maps to the output it knows. The outputs are
-  # checked against the script first, on every pack.
+  # checked against the script first, on every pack. The header is a
+  # byproduct: it keeps its time when its text stays, and the build tools
+  # look at it again after the step (Ninja's restat).
   add_custom_command(
     OUTPUT ${outputs}
+    BYPRODUCTS ${header}
     COMMAND "${CMAKE_COMMAND}" "-DCHUNKC=$<TARGET_FILE:chunkc::chunkc>" "-DTARGET=${arg_TARGET}"
             "-DSCRIPT=${script}" "-DSOURCE_DIR=${sourcedir}" "-DOUT_DIR=${outdir}"
             "-DOUTPUTS=${output_list}" -P "${check}"
     COMMAND chunkc::chunkc --quiet ${arg_OPTIONS} --depfile "${depfile}" --sourcedir "${sourcedir}"
-            --outdir "${outdir}" -- "${script}"
+            --outdir "${outdir}" ${header_option} -- "${script}"
     DEPENDS "${script}" chunkc::chunkc "${check}"
     DEPFILE "${depfile}"
     WORKING_DIRECTORY "${outdir}"
     COMMENT "Packing ${arg_SCRIPT} with chunkc"
     VERBATIM)
+  set(exclude "")
   if(arg_EXCLUDE_FROM_ALL)
+    set(exclude EXCLUDE_FROM_ALL)
+  endif()
+  if(header)
+    add_library(${arg_TARGET} INTERFACE ${exclude} ${outputs} ${header})
+    get_filename_component(header_dir "${header}" DIRECTORY)
+    target_include_directories(${arg_TARGET} INTERFACE "${header_dir}")
+  elseif(arg_EXCLUDE_FROM_ALL)
     add_custom_target(${arg_TARGET} DEPENDS ${outputs})
   else()
     add_custom_target(${arg_TARGET} ALL DEPENDS ${outputs})
   endif()
 endfunction()
+
+include("${CMAKE_CURRENT_LIST_DIR}/chunkcEmbed.cmake")

@@ -117,6 +117,7 @@ struct OptionsGiven {
   bool maxMessages = false;
   bool noWarnings = false;
   bool warningsAsErrors = false;
+  bool scan = false;
 };
 
 // Takes one leading option other than --, --help and --version, with the
@@ -150,6 +151,16 @@ bool takeOption(const char* option, int argc, const char* const* argv, int& i, O
     run.writeIndex = true;
     return true;
   }
+  if (std::strcmp(option, "--header") == 0)
+    return takeValue(option, "a file name", argc, argv, i, run.headerPath, error);
+  if (std::strcmp(option, "--scan") == 0) {
+    given.scan = true;
+    return takeValue(option, "a folder", argc, argv, i, result.scan.folder, error);
+  }
+  if (std::strcmp(option, "--scan-chunk") == 0)
+    return takeValue(option, "a file name", argc, argv, i, result.scan.chunkFile, error);
+  if (std::strcmp(option, "--scan-output") == 0)
+    return takeValue(option, "a file name", argc, argv, i, result.scan.scriptFile, error);
   if (std::strcmp(option, "--list-inputs") == 0 || std::strcmp(option, "--list-outputs") == 0) {
     if (run.listing != RunOptions::Listing::None) {
       error = "options '--list-inputs' and '--list-outputs' go one at a time";
@@ -175,6 +186,24 @@ bool takeOption(const char* option, int argc, const char* const* argv, int& i, O
   return false;
 }
 
+// Whether any option of a run that packs was given.
+bool packingOptionGiven(const CommandLine& result, const OptionsGiven& given) {
+  const RunOptions& run = result.run;
+  return !run.depfilePath.empty() || !run.sourceDir.empty() || !run.outDir.empty() || given.jobs ||
+         run.listing != RunOptions::Listing::None || result.watch || given.watchDelay ||
+         run.keepOnError || run.writeIndex || !run.headerPath.empty();
+}
+
+// --scan DIR: what goes with it, and no script.
+CommandLine scanOrUsageError(CommandLine result, const OptionsGiven& given, bool scriptGiven) {
+  if (scriptGiven) return usageError("'--scan' takes no script: the folder is its argument");
+  if (packingOptionGiven(result, given))
+    return usageError(
+        "'--scan' goes only with '--scan-chunk', '--scan-output' and the warning options");
+  result.action = CommandLine::Action::Scan;
+  return result;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, const char* const* argv) {
@@ -196,8 +225,15 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     std::string error;
     if (!takeOption(option, argc, argv, i, given, result, error)) return usageError(error);
   }
-  if (i == argc) return usageError("no script given");
   RunOptions& run = result.run;
+  // --no-warnings wins over --warnings-as-errors: then there are none.
+  run.warnings = given.noWarnings         ? WarningMode::Hide
+                 : given.warningsAsErrors ? WarningMode::AsErrors
+                                          : WarningMode::Show;
+  if (given.scan) return scanOrUsageError(std::move(result), given, i != argc);
+  if (!result.scan.chunkFile.empty() || !result.scan.scriptFile.empty())
+    return usageError("options '--scan-chunk' and '--scan-output' go with '--scan'");
+  if (i == argc) return usageError("no script given");
   if (result.watch && run.listing != RunOptions::Listing::None)
     return usageError(
         "a listing runs once: '--watch' goes without '--list-inputs' and "
@@ -208,10 +244,6 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
     return usageError(
         "a listing writes no depfile: '--depfile' goes without '--list-inputs' and "
         "'--list-outputs'");
-  // --no-warnings wins over --warnings-as-errors: then there are none.
-  run.warnings = given.noWarnings         ? WarningMode::Hide
-                 : given.warningsAsErrors ? WarningMode::AsErrors
-                                          : WarningMode::Show;
   result.action = CommandLine::Action::Compile;
   result.optionArguments = i;
   run.scriptPath = joinArguments(argc, argv, i);
@@ -220,6 +252,7 @@ CommandLine parseCommandLine(int argc, const char* const* argv) {
 
 const char* usageText() {
   return "usage: chunkc [OPTION]... [--] SCRIPT\n"
+         "       chunkc --scan DIR [--scan-chunk FILE] [--scan-output FILE]\n"
          "\n"
          "Packs the files that SCRIPT names into chunk files.\n"
          "A script path with spaces may be given as several arguments.\n"
@@ -244,6 +277,14 @@ const char* usageText() {
          "  --index           write an index beside each chunk file (NAME.idx), from\n"
          "                    which a game opens a large chunk file faster\n"
          "  --quiet           print no 'creating chunk file' and 'saved' lines\n"
+         "  --header FILE     write a C++ header naming every record of the run's\n"
+         "                    chunk files as a constant (rewritten only when it changes)\n"
+         "  --scan DIR        pack nothing; print a script that packs every file\n"
+         "                    under DIR into DIR.chk, sorted by path\n"
+         "  --scan-chunk FILE with --scan: the chunk file the script creates\n"
+         "  --scan-output FILE\n"
+         "                    with --scan: write the script to FILE (rewritten only\n"
+         "                    when it changes) instead of standard output\n"
          "  --no-warnings     print no warnings\n"
          "  --warnings-as-errors\n"
          "                    print warnings as errors, which make the exit status 1\n"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "chunkc/run_options.h"
+#include "scan/scan_script.h"
 
 // The script path within a raw command line as Windows hands it over: the
 // rest of the line after the program name and the blanks that follow it,
@@ -26,9 +27,10 @@ inline constexpr unsigned kMaxWatchDelay = 60000;
 
 // What the arguments ask chunkc to do.
 struct CommandLine {
-  enum class Action { Compile, Help, Version, UsageError };
+  enum class Action { Compile, Help, Version, UsageError, Scan };
   Action action = Action::UsageError;
-  RunOptions run;  // for Compile
+  RunOptions run;    // for Compile (its warning mode for Scan too)
+  ScanRequest scan;  // for Scan: --scan DIR, --scan-chunk FILE, --scan-output FILE
   // For Compile: run, then run again whenever an input changes (--watch).
   bool watch = false;
   unsigned watchDelay = kDefaultWatchDelay;  // milliseconds
@@ -39,11 +41,13 @@ struct CommandLine {
 // Arguments already split (argv without the program name). Options are only
 // recognised at the start: --help, --version, --depfile FILE, --sourcedir
 // DIR, --outdir DIR, --jobs N, --list-inputs, --list-outputs, --watch,
-// --watch-delay MS, --quiet, --no-warnings,
-// --warnings-as-errors (which --no-warnings overrides), --max-messages N
-// and -- (the end of the options); any other leading argument that starts with "--" is a usage
+// --watch-delay MS, --keep-on-error, --index, --quiet, --header FILE,
+// --no-warnings, --warnings-as-errors (which --no-warnings overrides),
+// --max-messages N and -- (the end of the options); any other leading
+// argument that starts with "--" is a usage
 // error. The script path is the rest of the arguments joined with
-// single spaces, so `chunkc a b` reads "a b".
+// single spaces, so `chunkc a b` reads "a b". --scan DIR (with --scan-chunk
+// FILE, --scan-output FILE and the warning options alone) takes no script.
 CommandLine parseCommandLine(int argc, const char* const* argv);
 
 // The text that --help prints (and a usage error, on standard error).

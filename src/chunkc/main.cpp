@@ -1,6 +1,7 @@
 // chunkc: packs the files that a script names into chunk files.
 #include "chunkc/command_line.h"
 #include "chunkc/run.h"
+#include "chunkc/scan_run.h"
 #include "chunkc/watch_loop.h"
 #include "console/console.h"
 #include "platform/disk.h"
@@ -26,6 +27,12 @@ int main(int argc, char** argv) {
       if (!commandLine.error.empty()) console.err("chunkc: error: " + commandLine.error + "\n");
       console.err(usageText());
       return 2;
+    case CommandLine::Action::Scan: {
+      platform::SystemDisk disk;
+      Diagnostics diagnostics(console, "", commandLine.run.warnings);
+      runScan(commandLine.scan, disk, console, diagnostics);
+      return finishStandardOutput(console, "chunkc", exitStatusOf(diagnostics));
+    }
     case CommandLine::Action::Compile: break;
   }
   // Where the system hands over one command line, the script path is all of

@@ -7,6 +7,7 @@
 #include "compiler/quote.h"
 #include "depfile/depfile.h"
 #include "depfile/make_names.h"
+#include "header/header_text.h"
 #include "output/chunk_file_output.h"
 #include "output/listing_output.h"
 #include "read_ahead/read_ahead.h"
@@ -44,6 +45,28 @@ void writeDepfileOf(platform::Disk& disk, const std::string& depfilePath, const 
   }
 }
 
+// Written only after a run that reported no error, and only when its text
+// changed: a repack that keeps the ids recompiles nothing that includes it.
+void writeHeaderOf(platform::Disk& disk, const std::string& path,
+                   const std::vector<PackedChunkFile>& packed, const RunFiles& files,
+                   Diagnostics& diagnostics) {
+  if (const RunFile* taken = files.find(path, disk.identify(path))) {
+    diagnostics.error("cannot write the header " + quote(path) + ": it is " + quote(taken->path) +
+                      ", which the run reads or writes");
+    return;
+  }
+  const std::string text = headerText(packed, diagnostics);
+  if (diagnostics.errorCount() != 0) {
+    diagnostics.note("the header " + quote(path) +
+                     " is left as it was, as the run reported errors");
+    return;
+  }
+  bool written = false;
+  std::string error;
+  if (!platform::replaceWithTextIfChanged(disk, path, text, written, error))
+    diagnostics.error("cannot write the header " + quote(path) + ": " + error);
+}
+
 // Compiles the script, its records going to `output`.
 void compile(ScriptReader& reader, RecordSink& output, Diagnostics& diagnostics) {
   CompilerState state;
@@ -69,16 +92,20 @@ RunOutcome runOnce(const RunOptions& options, platform::Disk& disk, Console& con
     compile(reader, listing, diagnostics);
   } else {
     ScriptReader reader(std::move(text->bytes), text->size);
+    const bool header = !options.headerPath.empty();
     ChunkFileOutput output(disk, console, diagnostics, files,
                            {options.sourceDir, options.outDir, options.keepOnError,
-                            options.writeIndex, options.quiet});
+                            options.writeIndex, options.quiet, header});
     {
       ReadAhead readAhead(reader, options.jobs - 1, disk, output, options.sourceDir);
       compile(reader, readAhead, diagnostics);
     }
     output.finish();
     outcome.recordsSaved = output.recordsSaved();
+    if (header) writeHeaderOf(disk, options.headerPath, output.packed(), files, diagnostics);
   }
+  // Named among the outputs whether or not this run wrote it.
+  if (!options.headerPath.empty()) files.addOtherOutput(options.headerPath);
   switch (options.listing) {
     case RunOptions::Listing::Inputs: printPaths(files.sources(), console, diagnostics); break;
     case RunOptions::Listing::Outputs:

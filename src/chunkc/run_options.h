@@ -35,4 +35,7 @@ struct RunOptions {
   bool keepOnError = false;
   // Each chunk file gets an index beside it (--index).
   bool writeIndex = false;
+  // A C++ header naming every record of the run's chunk files (--header);
+  // empty when none is asked for.
+  std::string headerPath;
 };

@@ -53,6 +53,42 @@ std::optional<Record> Archive::find(std::string_view id) const {
   return at(*index);
 }
 
+namespace {
+
+// "'ID' (KIND)", as a stale header's message names a record.
+std::string described(std::string_view id, RecordKind kind) {
+  std::string text = "'";
+  text.append(id);
+  text.append("' (");
+  text.append(kindName(kind));
+  text.push_back(')');
+  return text;
+}
+
+}  // namespace
+
+std::optional<Record> Archive::find(const RecordName& name, std::string& error) const {
+  const std::string wanted = described(name.id, name.kind);
+  const std::string stale = ": the header that names it is stale for this chunk file";
+  if (name.index >= count()) {
+    error = name_ + ": no record " + std::to_string(name.index) + " for " + wanted + " (it has " +
+            std::to_string(count()) + ")" + stale;
+    return std::nullopt;
+  }
+  std::optional<Record> record = at(name.index);
+  if (!record) {
+    error = name_ + ": record " + std::to_string(name.index) + " for " + wanted +
+            " cannot be read: the file is damaged there";
+    return std::nullopt;
+  }
+  if (record->id != name.id || record->kind != name.kind) {
+    error = name_ + ": record " + std::to_string(name.index) + " is " +
+            described(record->id, record->kind) + ", not " + wanted + stale;
+    return std::nullopt;
+  }
+  return record;
+}
+
 std::vector<std::string_view> Archive::duplicateIds() const {
   std::vector<std::string_view> ids;
   if (!loaded_) return ids;

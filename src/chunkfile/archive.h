@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "chunkfile/file_stamp.h"
+#include "chunkfile/record_name.h"
 #include "chunkfile/record_reader.h"
 
 namespace chunkfile {
@@ -69,6 +70,12 @@ class Archive {
   std::optional<Record> at(std::size_t index) const;
   // The first record whose id is `id`, as findRecord gives it, or none.
   std::optional<Record> find(std::string_view id) const;
+  // The record that `name`, a constant of a header from `chunkc --header`,
+  // names: the one at its index, in constant time, when its id and kind
+  // there are the constant's. None, with `error` saying what is there
+  // instead, when they are not: the header is stale for this file, and
+  // the record it meant is not handed out as another.
+  std::optional<Record> find(const RecordName& name, std::string& error) const;
   // Each id that more than one record has, once, in the order of its first
   // record; find() gives that first record.
   std::vector<std::string_view> duplicateIds() const;

@@ -125,6 +125,14 @@ CHUNKFILE_API int chunkfile_at(const chunkfile_archive* archive, size_t index,
 /* The first record whose id is `id` (a NUL-terminated text). */
 CHUNKFILE_API int chunkfile_find(const chunkfile_archive* archive, const char* id,
                                  chunkfile_record* record);
+/* The record at `index` when its id is `id` (a NUL-terminated text) and its
+ * kind is `kind`: what a table of records made at build time (as chunkc
+ * --header makes for C++) finds in constant time. 0, with a message in
+ * error, when the record there is another: the table is stale for this
+ * file. */
+CHUNKFILE_API int chunkfile_at_named(const chunkfile_archive* archive, size_t index, const char* id,
+                                     uint32_t kind, chunkfile_record* record, char* error,
+                                     size_t error_size);
 /* Ids that more than one record has: how many, and the record that
  * chunkfile_find gives for the n-th of them (0 for the first). */
 CHUNKFILE_API size_t chunkfile_duplicate_count(const chunkfile_archive* archive);

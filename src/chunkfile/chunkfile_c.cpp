@@ -174,6 +174,21 @@ int chunkfile_find(const chunkfile_archive* archive, const char* id, chunkfile_r
   return guarded(0, nullptr, 0, [&] { return fill(archive->archive.find(id), record); });
 }
 
+int chunkfile_at_named(const chunkfile_archive* archive, size_t index, const char* id,
+                       uint32_t kind, chunkfile_record* record, char* error, size_t error_size) {
+  if (archive == nullptr || id == nullptr) {
+    report(error, error_size, "no archive or id given");
+    return 0;
+  }
+  return guarded(0, error, error_size, [&] {
+    std::string why;
+    const chunkfile::RecordName name{id, static_cast<chunkfile::RecordKind>(kind), index};
+    const std::optional<chunkfile::Record> found = archive->archive.find(name, why);
+    if (!found) report(error, error_size, why);
+    return fill(found, record);
+  });
+}
+
 size_t chunkfile_duplicate_count(const chunkfile_archive* archive) {
   if (archive == nullptr) return 0;
   return guarded<size_t>(0, nullptr, 0, [&] { return archive->archive.duplicateIds().size(); });

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "compiler/quote.h"
 #include "output/index_beside.h"
@@ -48,6 +49,10 @@ void ChunkFileOutput::startChunkFile(std::string_view name, std::size_t at) {
   switch (start) {
     case ChunkFileWriter::Start::Created:
       files_.addChunkFile(path, writer_.busy().written);
+      if (settings_.listRecords) {
+        std::erase_if(packed_, [&](const PackedChunkFile& file) { return file.path == path; });
+        packed_.push_back({std::string(name), path, {}});
+      }
       if (settings_.writeIndex) files_.addOtherOutput(indexPathBeside(path));
       if (!writer_.noTemporary().empty()) {
         diagnostics_.warningAt(at, "chunk file " + quote(name) +
@@ -128,6 +133,7 @@ bool ChunkFileOutput::endRecord(const EndedRecord& record) {
   }
   if (!settings_.quiet) console_.out(savedMessage(id, record.kind, path, size));
   ++recordsSaved_;
+  if (settings_.listRecords) packed_.back().records.push_back({id, record.kind, record.at});
   files_.markPacked(sourceIndex);
   return true;
 }

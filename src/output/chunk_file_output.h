@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "output/chunk_file_writer.h"
 #include "output/source_hints.h"
+#include "output/packed_records.h"
 #include "platform/disk.h"
 #include "script/script_reader.h"
 
@@ -34,6 +35,8 @@ class ChunkFileOutput final : public RecordSink {
     // No "creating chunk file" and "saved" lines (--quiet); the lines for
     // sources that cannot be opened stay.
     bool quiet = false;
+    // Note each record written, for packed() (--header).
+    bool listRecords = false;
   };
 
   // `files` holds the script already: no chunk file may replace it.
@@ -52,6 +55,11 @@ class ChunkFileOutput final : public RecordSink {
   void closeChunkFile(std::size_t at) override;
 
   std::size_t recordsSaved() const { return recordsSaved_; }
+  // With listRecords: the records written into each chunk file the run
+  // created, in the order the files were created. A chunk file created
+  // again by a later `chunk` statement has only the records of its last
+  // creation.
+  const std::vector<PackedChunkFile>& packed() const { return packed_; }
 
   // Ends the run's output, after the end of the script: keeping chunk files
   // on error, moves them over their targets, or, when the run reported
@@ -74,4 +82,5 @@ class ChunkFileOutput final : public RecordSink {
   std::size_t closedAt_ = ScriptReader::kNoOffset;
   std::string closedName_;
   std::size_t recordsSaved_ = 0;
+  std::vector<PackedChunkFile> packed_;
 };

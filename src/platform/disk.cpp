@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <string_view>
 #include <system_error>
 
 #include "platform/disk.h"
@@ -76,6 +77,28 @@ std::optional<FileBytes> readSizedFile(Disk& disk, const File& file, std::uint64
   }
   read.bytes[read.size] = '\0';
   return read;
+}
+
+bool replaceWithTextIfChanged(Disk& disk, const std::string& path, const std::string& text,
+                              bool& written, std::string& error) {
+  written = false;
+  std::string unread;
+  const std::optional<FileBytes> old = disk.readRegularFile(path, unread);
+  if (old && std::string_view(old->bytes.get(), old->size) == text) return true;
+  if (!disk.replaceWithText(path, text, error)) return false;
+  written = true;
+  return true;
+}
+
+std::optional<std::vector<std::string>> namesInFolder(Disk& disk, const std::string& path,
+                                                      std::string& error) {
+  std::optional<std::vector<FolderEntry>> entries =
+      disk.listFolder(path.empty() ? "." : path, error);
+  if (!entries) return std::nullopt;
+  std::vector<std::string> names;
+  names.reserve(entries->size());
+  for (FolderEntry& entry : *entries) names.push_back(std::move(entry.name));
+  return names;
 }
 
 }  // namespace platform

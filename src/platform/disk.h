@@ -32,6 +32,19 @@ struct OpenedFile {
   FileIdentity identity;
 };
 
+// One entry of a folder, as listFolder gives it.
+struct FolderEntry {
+  enum class Type {
+    File,    // a regular file (on Windows: anything that is no folder)
+    Folder,  // a folder
+    Other,   // a device, a FIFO, a socket, or a link that leads nowhere
+  };
+  std::string name;
+  Type type = Type::Other;  // of what a link leads to, for a link
+  bool link = false;        // a symbolic link (on Windows: any reparse point)
+  bool hidden = false;      // Windows' hidden attribute (names starting with '.' are the caller's)
+};
+
 // What became of a chunk file that was committed.
 enum class Commit {
   Moved,          // it is in place, whole
@@ -66,10 +79,14 @@ class Disk {
   // Reads up to `capacity` bytes; 0 only at the end of the file.
   virtual std::optional<std::size_t> readSome(const File& file, void* buffer, std::size_t capacity,
                                               std::string& error) = 0;
-  // The names in the folder `path` (taken as it is; "" for the current
-  // folder), in no order, without "." and "..".
-  virtual std::optional<std::vector<std::string>> namesInFolder(const std::string& path,
-                                                                std::string& error) = 0;
+  // Reads up to `capacity` bytes at `offset`; fewer only at the end of the
+  // file. Where the next readSome reads from is not defined afterwards.
+  virtual std::optional<std::size_t> readAt(const File& file, std::uint64_t offset, void* buffer,
+                                            std::size_t capacity, std::string& error) = 0;
+  // The entries of the folder at `path` (taken as it is), in the system's
+  // order, without "." and "..".
+  virtual std::optional<std::vector<FolderEntry>> listFolder(const std::string& path,
+                                                             std::string& error) = 0;
 
   // Writing chunk files (see OutputFile).
 
@@ -148,8 +165,10 @@ class SystemDisk : public Disk {
                                        std::string& error) override;
   std::optional<std::size_t> readSome(const File& file, void* buffer, std::size_t capacity,
                                       std::string& error) override;
-  std::optional<std::vector<std::string>> namesInFolder(const std::string& path,
-                                                        std::string& error) override;
+  std::optional<std::size_t> readAt(const File& file, std::uint64_t offset, void* buffer,
+                                    std::size_t capacity, std::string& error) override;
+  std::optional<std::vector<FolderEntry>> listFolder(const std::string& path,
+                                                     std::string& error) override;
   std::optional<OutputFile> createOutput(const std::string& path, std::string& error) override;
   bool writeAll(const File& file, const ConstBuffer* pieces, std::size_t count,
                 std::string& error) override;
@@ -170,6 +189,18 @@ class SystemDisk : public Disk {
   bool startReading(const File& file, std::uint64_t offset, std::uint64_t length,
                     std::string& error) override;
 };
+
+// Replaces the file at `path` with `text` as replaceWithText does, unless it
+// holds that very text already: then it is left alone, its time unchanged,
+// so that what a build made from it is not made again. `written` says
+// which. Generated files (a script, a header) are written so.
+bool replaceWithTextIfChanged(Disk& disk, const std::string& path, const std::string& text,
+                              bool& written, std::string& error);
+
+// The names in the folder `path` (taken as it is; "" for the current
+// folder), in no order, without "." and "..".
+std::optional<std::vector<std::string>> namesInFolder(Disk& disk, const std::string& path,
+                                                      std::string& error);
 
 // The most a script that is not a regular file (a pipe, a terminal, a
 // device) may hold: such a file has no size to read at, and may never end.

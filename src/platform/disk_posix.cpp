@@ -1,6 +1,7 @@
 // POSIX implementation of the disk.
 #include "platform/disk.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -266,6 +267,58 @@ std::optional<std::size_t> SystemDisk::readSome(const File& file, void* buffer,
     if (n >= 0) return static_cast<std::size_t>(n);
     if (errno != EINTR) return failed<std::size_t>(error);
   }
+}
+
+std::optional<std::size_t> SystemDisk::readAt(const File& file, std::uint64_t offset, void* buffer,
+                                              std::size_t capacity, std::string& error) {
+  if (capacity > SSIZE_MAX) capacity = SSIZE_MAX;
+  std::size_t filled = 0;
+  while (filled < capacity) {
+    const ssize_t n = ::pread(file.native(), static_cast<char*>(buffer) + filled, capacity - filled,
+                              static_cast<off_t>(offset + filled));
+    if (n == 0) break;
+    if (n > 0) {
+      filled += static_cast<std::size_t>(n);
+    } else if (errno != EINTR) {
+      return failed<std::size_t>(error);
+    }
+  }
+  return filled;
+}
+
+std::optional<std::vector<FolderEntry>> SystemDisk::listFolder(const std::string& path,
+                                                               std::string& error) {
+  DIR* stream = ::opendir(path.c_str());
+  if (stream == nullptr) return failed<std::vector<FolderEntry>>(error);
+  std::vector<FolderEntry> entries;
+  int failure = 0;
+  for (;;) {
+    errno = 0;
+    const dirent* found = ::readdir(stream);
+    if (found == nullptr) {
+      failure = errno;
+      break;
+    }
+    const std::string name = found->d_name;
+    if (name == "." || name == "..") continue;
+    FolderEntry entry;
+    entry.name = name;
+    struct stat st {};
+    if (::fstatat(::dirfd(stream), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      entry.link = S_ISLNK(st.st_mode);
+    if (::fstatat(::dirfd(stream), name.c_str(), &st, 0) == 0) {
+      entry.type = S_ISREG(st.st_mode)   ? FolderEntry::Type::File
+                   : S_ISDIR(st.st_mode) ? FolderEntry::Type::Folder
+                                         : FolderEntry::Type::Other;
+    }
+    entries.push_back(std::move(entry));
+  }
+  (void)::closedir(stream);
+  if (failure != 0) {
+    error = reason(failure);
+    return std::nullopt;
+  }
+  return entries;
 }
 
 std::optional<OutputFile> SystemDisk::createOutput(const std::string& path, std::string& error) {

@@ -238,6 +238,65 @@ std::optional<std::size_t> SystemDisk::readSome(const File& file, void* buffer,
   return static_cast<std::size_t>(n);
 }
 
+std::optional<std::size_t> SystemDisk::readAt(const File& file, std::uint64_t offset, void* buffer,
+                                              std::size_t capacity, std::string& error) {
+  std::size_t filled = 0;
+  while (filled < capacity) {
+    const std::size_t left = capacity - filled;
+    const DWORD want = left > MAXDWORD ? MAXDWORD : static_cast<DWORD>(left);
+    const std::uint64_t at = offset + filled;
+    OVERLAPPED position{};
+    position.Offset = static_cast<DWORD>(at);
+    position.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD n = 0;
+    if (!ReadFile(handleOf(file), static_cast<char*>(buffer) + filled, want, &n, &position)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;
+      return failed<std::size_t>(error);
+    }
+    if (n == 0) break;
+    filled += n;
+  }
+  return filled;
+}
+
+std::optional<std::vector<FolderEntry>> SystemDisk::listFolder(const std::string& path,
+                                                               std::string& error) {
+  std::string pattern = path;
+  if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') pattern.push_back('\\');
+  pattern.push_back('*');
+  WIN32_FIND_DATAA found{};
+  HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) {
+    error = win32OpenErrorText(path.c_str(), GetLastError());
+    return std::nullopt;
+  }
+  std::vector<FolderEntry> entries;
+  DWORD failure = ERROR_NO_MORE_FILES;
+  for (;;) {
+    const std::string name = found.cFileName;
+    if (name != "." && name != "..") {
+      FolderEntry entry;
+      entry.name = name;
+      const DWORD attributes = found.dwFileAttributes;
+      entry.type = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FolderEntry::Type::Folder
+                                                                : FolderEntry::Type::File;
+      entry.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+      entry.hidden = (attributes & FILE_ATTRIBUTE_HIDDEN) != 0;
+      entries.push_back(std::move(entry));
+    }
+    if (!FindNextFileA(search, &found)) {
+      failure = GetLastError();
+      break;
+    }
+  }
+  (void)FindClose(search);
+  if (failure != ERROR_NO_MORE_FILES) {
+    error = win32ErrorText(failure);
+    return std::nullopt;
+  }
+  return entries;
+}
+
 std::optional<OutputFile> SystemDisk::createOutput(const std::string& path, std::string& error) {
   // Opening the target for writing, without creating it, fails where
   // writing it would, and tells what is there.

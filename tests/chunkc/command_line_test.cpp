@@ -208,6 +208,47 @@ TEST(ParseCommandLine, WatchGoesWithTheOptionsOfARunButNotWithAListing) {
   }
 }
 
+TEST(ParseCommandLine, ScanTakesAFolderAndNoScript) {
+  const CommandLine scan = parse(
+      {"--warnings-as-errors", "--scan", "art", "--scan-chunk", "g.chk", "--scan-output", "g.chs"});
+  EXPECT_EQ(scan.action, CommandLine::Action::Scan);
+  EXPECT_EQ(scan.scan.folder, "art");
+  EXPECT_EQ(scan.scan.chunkFile, "g.chk");
+  EXPECT_EQ(scan.scan.scriptFile, "g.chs");
+  EXPECT_EQ(scan.run.warnings, WarningMode::AsErrors);
+  EXPECT_EQ(parse({"--scan", "art"}).scan.chunkFile, "");
+
+  const CommandLine header = parse({"--header", "assets.h", "--index", "s.chs"});
+  EXPECT_EQ(header.action, CommandLine::Action::Compile);
+  EXPECT_EQ(header.run.headerPath, "assets.h");
+
+  const std::string alone =
+      "'--scan' goes only with '--scan-chunk', '--scan-output' and the warning options";
+  const struct {
+    std::vector<const char*> args;
+    std::string error;
+  } errors[] = {
+      {{"--scan", "art", "s.chs"}, "'--scan' takes no script: the folder is its argument"},
+      {{"--scan", "art", "--", "s.chs"}, "'--scan' takes no script: the folder is its argument"},
+      {{"--scan"}, "option '--scan' needs a folder"},
+      {{"--scan", "a", "--scan", "b"}, "option '--scan' given twice"},
+      {{"--scan", "art", "--depfile", "d"}, alone},
+      {{"--header", "h.h", "--scan", "art"}, alone},
+      {{"--scan", "art", "--list-outputs"}, alone},
+      {{"--jobs", "2", "--scan", "art"}, alone},
+      {{"--scan-chunk", "g.chk", "s.chs"},
+       "options '--scan-chunk' and '--scan-output' go with '--scan'"},
+      {{"--scan-output", "g.chs", "s.chs"},
+       "options '--scan-chunk' and '--scan-output' go with '--scan'"},
+      {{"--header", "s.chs"}, "no script given"},
+  };
+  for (const auto& c : errors) {
+    const CommandLine got = parse(c.args);
+    EXPECT_EQ(got.action, CommandLine::Action::UsageError) << c.error;
+    EXPECT_EQ(got.error, c.error);
+  }
+}
+
 // On Windows the script path is the raw command line after the program name
 // and what the options took, verbatim.
 TEST(SkipArguments, EndsEachArgumentWhereTheRuntimeSplitsIt) {

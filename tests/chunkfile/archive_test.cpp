@@ -65,6 +65,53 @@ TEST(Archive, DuplicateIdsAndADamagedTail) {
 }
 
 // Records by index are the reader's records, views into the image itself.
+// A name from a generated header finds its record by index, the second of
+// two with one id too; a name that meets another record there finds none
+// and says what is there instead.
+TEST(Archive, FindsARecordNameAtItsIndexOrSaysTheHeaderIsStale) {
+  Archive archive;
+  std::string error;
+  archive.openImage(bytesOf(kDuplicatesAndDamage), "pack.chk", error);
+  using chunkfile::RecordKind;
+  using chunkfile::RecordName;
+  const std::string stale = ": the header that names it is stale for this chunk file";
+  const struct {
+    RecordName name;
+    const char* payload;  // nullptr: none, with `error`
+    std::string error;
+  } cases[] = {
+      {{"a", RecordKind::Data, 0}, "first a", ""},
+      {{"a", RecordKind::Data, 2}, "second a", ""},
+      {{"c", RecordKind::Data, 3}, "only c", ""},
+      {{"b", RecordKind::Data, 0},
+       nullptr,
+       "pack.chk: record 0 is 'a' (data), not 'b' (data)" + stale},
+      {{"c", RecordKind::Picture, 3},
+       nullptr,
+       "pack.chk: record 3 is 'c' (data), not 'c' (picture)" + stale},
+      {{"c", RecordKind::Data, 7},
+       nullptr,
+       "pack.chk: no record 7 for 'c' (data) (it has 5)" + stale},
+      {{"d", RecordKind::Data, 5},
+       nullptr,
+       "pack.chk: no record 5 for 'd' (data) (it has 5)" + stale},
+      {{"ab", RecordKind::Data, 0},
+       nullptr,
+       "pack.chk: record 0 is 'a' (data), not 'ab' (data)" + stale},
+  };
+  for (const auto& c : cases) {
+    error.clear();
+    const std::optional<Record> found = archive.find(c.name, error);
+    ASSERT_EQ(found.has_value(), c.payload != nullptr) << c.name.id << c.name.index;
+    if (found) {
+      EXPECT_EQ(payloadOf(*found), c.payload);
+      EXPECT_EQ(found->index, c.name.index);
+    } else {
+      EXPECT_EQ(error, c.error);
+    }
+  }
+}
+
 TEST(Archive, RecordsByIndexAreTheReadersRecords) {
   const std::string good = kDuplicatesAndDamage.substr(0, 1360);
   Archive archive;

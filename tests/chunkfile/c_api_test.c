@@ -108,6 +108,16 @@ static void check_example(const chunkfile_archive *archive, const char *assets) 
   CHECK(chunkfile_wave_of(&record, &wave) == 1);
   CHECK(wave.volume == 0.8 && wave.balance == 0.25 && wave.loop == 1);
   CHECK(chunkfile_picture_of(&record, &picture) == 0);
+
+  /* By index and id, as a table made at build time names records. */
+  {
+    char stale[256];
+    CHECK(chunkfile_at_named(archive, 2, "jump", CHUNKFILE_WAVE, &record, stale, sizeof stale) == 1);
+    CHECK(record.index == 2 && record.payload_size == 2044);
+    CHECK(chunkfile_at_named(archive, 1, "jump", CHUNKFILE_WAVE, &record, stale, sizeof stale) == 0);
+    CHECK(strstr(stale, ": record 1 is 'glow' (picture), not 'jump' (wave): ") != NULL);
+    CHECK(chunkfile_at_named(archive, 2, "jump", CHUNKFILE_DATA, &record, stale, sizeof stale) == 0);
+  }
 }
 
 static void check_failures(const bytes *pack) {

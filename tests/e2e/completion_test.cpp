@@ -83,6 +83,9 @@ TEST_F(Completion, ValuesFilesAndFolders) {
       {"chunkc", {"--depfile", "game"}, "game.chk\ngame.chs\n"},
       {"chunkc", {"--outdir", ""}, "assets\n"},
       {"chunkc", {"--sourcedir", "a", "g"}, "game.chk\ngame.chs\n"},
+      {"chunkc", {"--scan", ""}, "assets\n"},
+      {"chunkc", {"--header", "game.c"}, "game.chk\ngame.chs\n"},
+      {"chunkc", {"--scan", "assets", "--scan-o"}, "--scan-output\n"},
       // After the script, words are part of its path, never options.
       {"chunkc", {"game.chs", "--"}, ""},
       {"chunkc", {"--", "--"}, ""},

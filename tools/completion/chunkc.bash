@@ -4,13 +4,14 @@ _chunkc() {
   local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
   local options='--help --version --depfile --sourcedir --outdir --jobs --list-inputs
                  --list-outputs --watch --watch-delay --keep-on-error --index --quiet
-                 --no-warnings --warnings-as-errors --max-messages --'
+                 --header --scan --scan-chunk --scan-output --no-warnings --warnings-as-errors
+                 --max-messages --'
   case $prev in
-    --depfile)
+    --depfile | --header | --scan-chunk | --scan-output)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
-    --sourcedir | --outdir)
+    --sourcedir | --outdir | --scan)
       mapfile -t COMPREPLY < <(compgen -d -- "$cur")
       return
       ;;
@@ -19,7 +20,8 @@ _chunkc() {
   local i
   for ((i = 1; i < COMP_CWORD; i++)); do
     case ${COMP_WORDS[i]} in
-      --depfile | --sourcedir | --outdir | --jobs | --watch-delay | --max-messages) ((i++)) ;;
+      --depfile | --sourcedir | --outdir | --jobs | --watch-delay | --max-messages | --header | \
+        --scan | --scan-chunk | --scan-output) ((i++)) ;;
       --help | --version) return ;;
       --* ) [[ ${COMP_WORDS[i]} == -- ]] && break ;;
       *) break ;;

@@ -1,0 +1,70 @@
+# Installs chunkc into a temporary prefix and builds the Meson form of the
+# codegen consumer, as the README shows it: the game finds its records by
+# the constants of the header chunkc writes, and a new picture packs again
+# without compiling the game again.
+#
+# cmake -DBUILD_DIR=<chunkc build> -DCONSUMER_DIR=<meson_codegen_consumer>
+#       -DSHARED_DIR=<codegen_consumer> -DWORK_DIR=<scratch> -DMESON=<meson>
+#       -DCXX_COMPILER=<compiler> -DCXX_FLAGS=<flags> -DEXE_LINKER_FLAGS=<flags>
+#       -P meson_codegen_test.cmake
+cmake_minimum_required(VERSION 3.25)
+
+function(run)
+  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}")
+  endif()
+  set(output "${out}" PARENT_SCOPE)
+endfunction()
+
+function(build_and_expect expect_packing expect_compiling)
+  run("${MESON}" compile -C "${build}")
+  set(packed FALSE)
+  set(compiled FALSE)
+  string(FIND "${output}" "Generating assets" at)
+  if(NOT at EQUAL -1)
+    set(packed TRUE)
+  endif()
+  string(FIND "${output}" "Compiling C++" at)
+  if(NOT at EQUAL -1)
+    set(compiled TRUE)
+  endif()
+  if(NOT packed STREQUAL expect_packing OR NOT compiled STREQUAL expect_compiling)
+    message(FATAL_ERROR "expected packing ${expect_packing}, compiling ${expect_compiling}; "
+                        "got ${packed}, ${compiled}:\n${output}")
+  endif()
+endfunction()
+
+file(REMOVE_RECURSE "${WORK_DIR}")
+set(prefix "${WORK_DIR}/prefix")
+run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
+
+set(source "${WORK_DIR}/source")
+set(build "${WORK_DIR}/build")
+file(COPY "${CONSUMER_DIR}/" DESTINATION "${source}")
+file(COPY "${SHARED_DIR}/game.cpp" "${SHARED_DIR}/assets.chs" "${SHARED_DIR}/art"
+     DESTINATION "${source}")
+
+file(GLOB libdir LIST_DIRECTORIES true "${prefix}/lib*/pkgconfig" "${prefix}/lib/*/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "${libdir}")
+set(ENV{PATH} "${prefix}/bin:$ENV{PATH}")
+set(ENV{CXX} "${CXX_COMPILER}")
+set(ENV{CXXFLAGS} "${CXX_FLAGS}")
+set(ENV{LDFLAGS} "${EXE_LINKER_FLAGS}")
+run("${MESON}" setup "${build}" "${source}")
+
+build_and_expect(TRUE TRUE)
+run("${build}/game" "${build}/assets.chk")
+if(NOT output STREQUAL "sprites\\hero hero-v1\nlevel level-v1\n")
+  message(FATAL_ERROR "the game read:\n${output}")
+endif()
+build_and_expect(FALSE FALSE)
+
+run("${CMAKE_COMMAND}" -E sleep 1.1)
+file(WRITE "${source}/art/sprites/hero.bmp" "hero-v2")
+build_and_expect(TRUE FALSE)
+run("${build}/game" "${build}/assets.chk")
+if(NOT output STREQUAL "sprites\\hero hero-v2\nlevel level-v1\n")
+  message(FATAL_ERROR "the game read, after the edit:\n${output}")
+endif()
+build_and_expect(FALSE FALSE)

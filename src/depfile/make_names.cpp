@@ -57,7 +57,8 @@ bool findOther(platform::Disk& disk, const std::vector<std::string_view>& parts,
     return findOther(disk, parts, index + 1, under(part), self);
   }
   std::string error;
-  const std::optional<std::vector<std::string>> names = platform::namesInFolder(disk, folder, error);
+  const std::optional<std::vector<std::string>> names =
+      platform::namesInFolder(disk, folder, error);
   if (!names) return false;
   for (const std::string& name : *names) {
     if (wildcardMatches(part, name) && findOther(disk, parts, index + 1, under(name), self))

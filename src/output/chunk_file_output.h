@@ -13,8 +13,8 @@
 #include "compiler/run_files.h"
 #include "console/console.h"
 #include "output/chunk_file_writer.h"
-#include "output/source_hints.h"
 #include "output/packed_records.h"
+#include "output/source_hints.h"
 #include "platform/disk.h"
 #include "script/script_reader.h"
 

@@ -54,7 +54,8 @@ std::optional<std::string> SourceHints::spellingOnDisk(const char* path) {
     std::string part(whole.substr(start, end == std::string_view::npos ? end : end - start));
     if (!part.empty() && part != "." && part != "..") {
       std::string error;
-      const std::optional<std::vector<std::string>> names = platform::namesInFolder(disk_, folder, error);
+      const std::optional<std::vector<std::string>> names =
+          platform::namesInFolder(disk_, folder, error);
       if (!names) return std::nullopt;
       std::optional<std::string> onDisk = spellingIn(*names, part);
       if (!onDisk) return std::nullopt;

@@ -12,13 +12,7 @@
 #       -DPKG_CONFIG=<pkg-config or empty> -P c_consumer_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}")
-  endif()
-  set(output "${out}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/package_common.cmake")
 
 set(expected "hero 1 hero-v1\nlevel 0 level-v1\nhero opacity 0.50\n")
 function(expect_game_reads program)
@@ -31,13 +25,7 @@ function(expect_game_reads program)
   endif()
 endfunction()
 
-file(REMOVE_RECURSE "${WORK_DIR}")
-set(prefix "${WORK_DIR}/prefix")
-run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
-
-set(source "${WORK_DIR}/source")
-set(build "${WORK_DIR}/build")
-file(COPY "${CONSUMER_DIR}/" DESTINATION "${source}")
+install_chunkc_and_copy_consumer()
 file(COPY "${SHARED_DIR}/assets.chs" "${SHARED_DIR}/level.dat" "${SHARED_DIR}/art"
      DESTINATION "${source}")
 run("${CMAKE_COMMAND}" -S "${source}" -B "${build}" -G Ninja "-DCMAKE_PREFIX_PATH=${prefix}"
@@ -50,7 +38,7 @@ if(NOT PKG_CONFIG)
   message(STATUS "pkg-config not found: the build from its flags is skipped")
   return()
 endif()
-file(GLOB pc_dir LIST_DIRECTORIES true "${prefix}/lib*/pkgconfig" "${prefix}/lib/*/pkgconfig")
+pkg_config_dir(pc_dir)
 set(ENV{PKG_CONFIG_PATH} "${pc_dir}")
 run("${PKG_CONFIG}" --cflags --libs chunkfile)
 set(pc_flags "${output}")

@@ -7,13 +7,7 @@
 #       -DEXE_LINKER_FLAGS=<flags> -P consumer_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}")
-  endif()
-  set(output "${out}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/package_common.cmake")
 
 # Builds and checks what ran: expect_packing and expect_compiling are TRUE or FALSE.
 function(build_and_expect build expect_packing expect_compiling)
@@ -65,13 +59,7 @@ function(expect_in_chunk_file chunk_file text)
   endif()
 endfunction()
 
-file(REMOVE_RECURSE "${WORK_DIR}")
-set(prefix "${WORK_DIR}/prefix")
-run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
-
-set(source "${WORK_DIR}/source")
-set(build "${WORK_DIR}/build")
-file(COPY "${CONSUMER_DIR}/" DESTINATION "${source}")
+install_chunkc_and_copy_consumer()
 run("${CMAKE_COMMAND}" -S "${source}" -B "${build}" -G "${GENERATOR}"
     "-DCMAKE_PREFIX_PATH=${prefix}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
     "-DCMAKE_CXX_FLAGS=${CXX_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${EXE_LINKER_FLAGS}")

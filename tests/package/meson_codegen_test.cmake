@@ -9,13 +9,7 @@
 #       -P meson_codegen_test.cmake
 cmake_minimum_required(VERSION 3.25)
 
-function(run)
-  execute_process(COMMAND ${ARGN} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "failed (${rc}): ${ARGN}\n${out}")
-  endif()
-  set(output "${out}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/package_common.cmake")
 
 function(build_and_expect expect_packing expect_compiling)
   run("${MESON}" compile -C "${build}")
@@ -35,22 +29,11 @@ function(build_and_expect expect_packing expect_compiling)
   endif()
 endfunction()
 
-file(REMOVE_RECURSE "${WORK_DIR}")
-set(prefix "${WORK_DIR}/prefix")
-run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
-
-set(source "${WORK_DIR}/source")
-set(build "${WORK_DIR}/build")
-file(COPY "${CONSUMER_DIR}/" DESTINATION "${source}")
+install_chunkc_and_copy_consumer()
 file(COPY "${SHARED_DIR}/game.cpp" "${SHARED_DIR}/assets.chs" "${SHARED_DIR}/art"
      DESTINATION "${source}")
 
-file(GLOB libdir LIST_DIRECTORIES true "${prefix}/lib*/pkgconfig" "${prefix}/lib/*/pkgconfig")
-set(ENV{PKG_CONFIG_PATH} "${libdir}")
-set(ENV{PATH} "${prefix}/bin:$ENV{PATH}")
-set(ENV{CXX} "${CXX_COMPILER}")
-set(ENV{CXXFLAGS} "${CXX_FLAGS}")
-set(ENV{LDFLAGS} "${EXE_LINKER_FLAGS}")
+use_installed_chunkc_for_meson()
 run("${MESON}" setup "${build}" "${source}")
 
 build_and_expect(TRUE TRUE)

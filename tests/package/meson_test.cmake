@@ -12,25 +12,6 @@ cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/package_common.cmake")
 
-# Builds and checks what ran: expect_packing and expect_compiling are TRUE or FALSE.
-function(build_and_expect expect_packing expect_compiling)
-  run("${MESON}" compile -C "${build}")
-  string(FIND "${output}" "Generating assets" at)
-  set(packed FALSE)
-  if(NOT at EQUAL -1)
-    set(packed TRUE)
-  endif()
-  string(FIND "${output}" "Compiling C++" at)
-  set(compiled FALSE)
-  if(NOT at EQUAL -1)
-    set(compiled TRUE)
-  endif()
-  if(NOT packed STREQUAL expect_packing OR NOT compiled STREQUAL expect_compiling)
-    message(FATAL_ERROR "expected packing ${expect_packing}, compiling ${expect_compiling}; "
-                        "got ${packed}, ${compiled}:\n${output}")
-  endif()
-endfunction()
-
 install_chunkc_and_copy_consumer()
 file(COPY "${SHARED_DIR}/main.cpp" "${SHARED_DIR}/assets.chs" "${SHARED_DIR}/level.dat"
           "${SHARED_DIR}/art" DESTINATION "${source}")
@@ -38,28 +19,28 @@ file(COPY "${SHARED_DIR}/main.cpp" "${SHARED_DIR}/assets.chs" "${SHARED_DIR}/lev
 use_installed_chunkc_for_meson()
 run("${MESON}" setup "${build}" "${source}")
 
-build_and_expect(TRUE TRUE)
+meson_compile_and_expect(TRUE TRUE)
 run("${build}/game" "${build}/assets.chk")
 if(NOT output STREQUAL "hero 1 hero-v1\nlevel 0 level-v1\n")
   message(FATAL_ERROR "the game read:\n${output}")
 endif()
-build_and_expect(FALSE FALSE)
+meson_compile_and_expect(FALSE FALSE)
 
 # Past the file system's time resolution, so the edit is seen as newer.
 run("${CMAKE_COMMAND}" -E sleep 1.1)
 file(WRITE "${source}/art/hero image.bmp" "hero-v2")
-build_and_expect(TRUE FALSE)
+meson_compile_and_expect(TRUE FALSE)
 run("${build}/game" "${build}/assets.chk")
 if(NOT output STREQUAL "hero 1 hero-v2\nlevel 0 level-v1\n")
   message(FATAL_ERROR "the game read, after the edit:\n${output}")
 endif()
-build_and_expect(FALSE FALSE)
+meson_compile_and_expect(FALSE FALSE)
 
 # A touched script packs again too.
 run("${CMAKE_COMMAND}" -E sleep 1.1)
 file(TOUCH "${source}/assets.chs")
-build_and_expect(TRUE FALSE)
-build_and_expect(FALSE FALSE)
+meson_compile_and_expect(TRUE FALSE)
+meson_compile_and_expect(FALSE FALSE)
 
 # The source tree holds what it held.
 file(GLOB_RECURSE left LIST_DIRECTORIES false RELATIVE "${source}" "${source}/*" "${source}/.*")

@@ -39,3 +39,24 @@ function(use_installed_chunkc_for_meson)
   set(ENV{CXXFLAGS} "${CXX_FLAGS}")
   set(ENV{LDFLAGS} "${EXE_LINKER_FLAGS}")
 endfunction()
+
+# Compiles the Meson build at `build` and checks what ran: expect_packing
+# (the custom_target "assets") and expect_compiling (any C++ source) are
+# TRUE or FALSE.
+function(meson_compile_and_expect expect_packing expect_compiling)
+  run("${MESON}" compile -C "${build}")
+  set(packed FALSE)
+  set(compiled FALSE)
+  string(FIND "${output}" "Generating assets" at)
+  if(NOT at EQUAL -1)
+    set(packed TRUE)
+  endif()
+  string(FIND "${output}" "Compiling C++" at)
+  if(NOT at EQUAL -1)
+    set(compiled TRUE)
+  endif()
+  if(NOT packed STREQUAL expect_packing OR NOT compiled STREQUAL expect_compiling)
+    message(FATAL_ERROR "expected packing ${expect_packing}, compiling ${expect_compiling}; "
+                        "got ${packed}, ${compiled}:\n${output}")
+  endif()
+endfunction()

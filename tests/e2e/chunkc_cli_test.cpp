@@ -117,7 +117,11 @@ TEST(Cli, ScriptThatCannotBeRead) {
 // whole would take; a pipe that never ends is an error.
 TEST(Cli, ScriptFromADeviceOrAPipe) {
   test::TempDir dir;
+  // A script that is read whole would reach the limit. AddressSanitizer
+  // reserves terabytes of address space for its shadow, so under it the
+  // limit is left off and the bound on such a script alone is tested.
   const auto limitMemory = [] {
+    if (test::kAddressSanitizer) return;
     struct rlimit limit {};
     limit.rlim_cur = limit.rlim_max = std::size_t{1} << 30;
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);

@@ -155,6 +155,31 @@ std::vector<std::string> queriesFor(const Walked& w) {
   return ids;
 }
 
+// A header's constant finds its record at its index; one whose id, kind or
+// index does not match what is there finds nothing and says why.
+void checkNamedLookups(const chunkfile::Archive& archive, const Walked& w) {
+  std::string error;
+  for (const chunkfile::Record& r : w.records) {
+    const std::optional<chunkfile::Record> named =
+        archive.find(chunkfile::RecordName{r.id, r.kind, r.index}, error);
+    if (!named || named->offset != r.offset) fail("archive: a record not found by its name");
+    const std::string otherId = std::string(r.id) + "~";
+    const chunkfile::RecordKind otherKind = r.kind == chunkfile::RecordKind::Data
+                                                ? chunkfile::RecordKind::Picture
+                                                : chunkfile::RecordKind::Data;
+    for (const chunkfile::RecordName& stale :
+         {chunkfile::RecordName{otherId, r.kind, r.index},
+          chunkfile::RecordName{r.id, otherKind, r.index},
+          chunkfile::RecordName{r.id, r.kind, w.records.size()}}) {
+      error.clear();
+      if (archive.find(stale, error) || error.empty()) {
+        fail("archive: a stale name found a record, or said nothing");
+      }
+    }
+    if (r.index >= 8) break;
+  }
+}
+
 // The archive's records by index and by id, and its duplicated ids, are
 // the walk's.
 void checkLookups(const chunkfile::Archive& archive, const Walked& w,
@@ -167,6 +192,7 @@ void checkLookups(const chunkfile::Archive& archive, const Walked& w,
     }
   }
   if (archive.at(w.records.size())) fail("archive: a record past the end");
+  checkNamedLookups(archive, w);
   for (const std::string& id : queries) {
     const auto expected = w.firstOf.find(id);
     const std::optional<chunkfile::Record> found = archive.find(id);
@@ -212,6 +238,15 @@ void checkC(chunkfile::Bytes input, const Walked& w, const std::vector<std::stri
     if (found != (handle != nullptr && expected != w.firstOf.end() ? 1 : 0) ||
         (found == 1 && record.index != expected->second)) {
       fail("C: find gives another record than the first of its id");
+    }
+  }
+  if (handle != nullptr && !w.records.empty()) {
+    const chunkfile::Record& first = w.records.front();
+    const std::string id(first.id);
+    const auto kind = static_cast<std::uint32_t>(first.kind);
+    if (chunkfile_at_named(handle, 0, id.c_str(), kind, &record, text, sizeof text) != 1 ||
+        chunkfile_at_named(handle, 0, (id + "~").c_str(), kind, &record, text, sizeof text) != 0) {
+      fail("C: a record by its name, or a stale name, answered wrongly");
     }
   }
   chunkfile_close(handle);

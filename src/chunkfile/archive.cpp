@@ -48,9 +48,9 @@ std::optional<Record> Archive::at(std::size_t index) const {
 
 std::optional<Record> Archive::find(std::string_view id) const {
   if (!loaded_) return std::nullopt;
-  const std::optional<std::size_t> index = loaded_->table.find(loaded_->image, id);
-  if (!index) return std::nullopt;
-  return at(*index);
+  const std::optional<std::size_t> first = loaded_->table.find(loaded_->image, id);
+  if (!first) return std::nullopt;
+  return at(*first);
 }
 
 namespace {
@@ -92,8 +92,8 @@ std::optional<Record> Archive::find(const RecordName& name, std::string& error) 
 std::vector<std::string_view> Archive::duplicateIds() const {
   std::vector<std::string_view> ids;
   if (!loaded_) return ids;
-  for (const std::uint32_t index : loaded_->table.duplicated()) {
-    ids.push_back(idAt(loaded_->image, loaded_->table.offset(index)));
+  for (const std::uint32_t duplicate : loaded_->table.duplicated()) {
+    ids.push_back(idAt(loaded_->image, loaded_->table.offset(duplicate)));
   }
   return ids;
 }

@@ -86,8 +86,8 @@ void Diagnostics::warningAt(std::size_t offset, std::string_view text) {
 
 void Diagnostics::warningAt(std::size_t offset, LazyText text) {
   if (warnings_ == WarningMode::Hide) return;
-  const bool firstError = warnings_ == WarningMode::AsErrors && errorCount_ == 0;
-  if (full() && !firstError) {
+  const bool isFirstError = warnings_ == WarningMode::AsErrors && errorCount_ == 0;
+  if (full() && !isFirstError) {
     hideWarning();
     return;
   }

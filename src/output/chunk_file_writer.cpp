@@ -229,9 +229,9 @@ bool ChunkFileWriter::close(std::string& error) {
 
 void ChunkFileWriter::noteReplaced(const platform::OutputFile& output) {
   if (output.mode == platform::OutputFile::Mode::InPlace) return;
-  const std::string& name = output.busy.name;
-  if (std::find(replaced_.begin(), replaced_.end(), name) == replaced_.end())
-    replaced_.push_back(name);
+  const std::string& busyName = output.busy.name;
+  if (std::find(replaced_.begin(), replaced_.end(), busyName) == replaced_.end())
+    replaced_.push_back(busyName);
 }
 
 std::vector<std::string> ChunkFileWriter::finish(bool commit) {

@@ -23,7 +23,7 @@ class IndexBeside : public test::ScratchTest {
   }
 
   // Opens game.chk as a game does; the payload of the record `id`.
-  std::string payloadFromIndex(const std::string& id) {
+  static std::string payloadFromIndex(const std::string& id) {
     chunkfile::Archive archive;
     std::string error;
     EXPECT_TRUE(archive.open("game.chk", error)) << error;
